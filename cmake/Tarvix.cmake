@@ -1,0 +1,59 @@
+# Build helpers shared by every folder: library flags, test and benchmark targets.
+
+if(TARVIX_FUZZ)
+  # Instrument the libraries too, so coverage guides the fuzzers through them.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(TARVIX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(TARVIX_WARNINGS -Wall -Wextra -Werror)
+
+# tarvix_library(NAME n COPY define SOURCES ... LIBS ...)
+# Builds n_objs (object set), n (shared, the product) and n_static (for tests).
+function(tarvix_library)
+  cmake_parse_arguments(L "" "NAME;COPY" "SOURCES;LIBS" ${ARGN})
+  set(objs ${L_NAME}_objs)
+  add_library(${objs} OBJECT ${L_SOURCES} ${TARVIX_COMMON_SOURCES} ${TARVIX_PLATFORM_SOURCES})
+  target_compile_definitions(${objs} PUBLIC ${L_COPY}=1)
+  target_compile_options(${objs} PRIVATE ${TARVIX_WARNINGS}
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  set_target_properties(${objs} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${objs} PUBLIC
+    ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}
+    ${CMAKE_SOURCE_DIR}/jni/src ${CMAKE_SOURCE_DIR}/emv)
+  target_link_libraries(${objs} PUBLIC ${L_LIBS})
+  if(ANDROID)
+    target_link_libraries(${objs} PUBLIC log)
+  endif()
+
+  add_library(${L_NAME} SHARED $<TARGET_OBJECTS:${objs}>)
+  target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  target_include_directories(${L_NAME} INTERFACE ${CMAKE_SOURCE_DIR}/include)
+  # -Bsymbolic: both libraries export the same utility names; each must call
+  # its own copy, not whichever library the loader met first.
+  target_link_options(${L_NAME} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  if(ANDROID)
+    target_link_libraries(${L_NAME} PRIVATE log)
+  endif()
+
+  add_library(${L_NAME}_static STATIC $<TARGET_OBJECTS:${objs}>)
+  target_link_libraries(${L_NAME}_static PUBLIC ${objs})
+endfunction()
+
+# tarvix_test(NAME n SOURCES ... LIBS ...): one GoogleTest executable, cases registered with ctest.
+function(tarvix_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_compile_options(${T_NAME} PRIVATE ${TARVIX_WARNINGS})
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvix_testsupport GTest::gtest_main GTest::gmock)
+  include(GoogleTest)
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TARVIX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

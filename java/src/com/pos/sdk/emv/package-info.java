@@ -1,0 +1,2 @@
+/** Data classes the EMV kernel exchanges with the application. */
+package com.pos.sdk.emv;

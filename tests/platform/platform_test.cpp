@@ -1,0 +1,95 @@
+// The host side of the platform seam: properties, sysroot paths, clocks, randomness, log file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "support/temp_sysroot.h"
+
+namespace {
+using testsupport::TempDir;
+using testsupport::TempSysroot;
+
+TEST(Platform, PropertiesComeFromBuildPropUnderTheSysroot) {
+    TempSysroot root;
+    root.write("/system/build.prop", "# comment\nro.qmr.platform.tag=QM_T20\nro.product.model=T2\nro.qmr.platform.tagx=no\n");
+    char value[32];
+    EXPECT_EQ(platform::getProperty("ro.qmr.platform.tag", value, sizeof value), 6);
+    EXPECT_STREQ(value, "QM_T20");
+    EXPECT_EQ(platform::getProperty("ro.product.model", value, sizeof value), 2);
+    EXPECT_STREQ(value, "T2");
+    EXPECT_EQ(platform::getProperty("ro.absent", value, sizeof value), 0);
+    EXPECT_STREQ(value, "");
+}
+
+TEST(Platform, PropertyValueIsCutToTheCallersBuffer) {
+    TempSysroot root;
+    root.setProperty("long.value", "0123456789");
+    char value[5];
+    EXPECT_EQ(platform::getProperty("long.value", value, sizeof value), 4);
+    EXPECT_STREQ(value, "0123");
+}
+
+TEST(Platform, MissingBuildPropGivesEmptyValues) {
+    TempSysroot root;
+    char value[8] = "junk";
+    EXPECT_EQ(platform::getProperty("ro.qmr.platform.tag", value, sizeof value), 0);
+    EXPECT_STREQ(value, "");
+}
+
+TEST(Platform, FixedPathsResolveUnderTheSysroot) {
+    TempSysroot root;
+    platform::FixedPath p("/dev/ttyMT1");
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(std::string(p.c_str()), root.at("/dev/ttyMT1").string());
+    char tiny[4];
+    EXPECT_FALSE(platform::resolvePath("/dev/ttyMT1", tiny, sizeof tiny));
+}
+
+TEST(Platform, TestClockMovesOnlyBySleepsAndIdlePolls) {
+    platform::testclock::enable(true);
+    struct timeval a {}, b {};
+    platform::wallClock(&a);
+    platform::sleepMs(10000);
+    platform::idlePoll();
+    platform::wallClock(&b);
+    long long ms = (b.tv_sec - a.tv_sec) * 1000LL + (b.tv_usec - a.tv_usec) / 1000;
+    EXPECT_EQ(ms, 10001);
+    platform::testclock::enable(false);
+}
+
+TEST(Platform, SetWallClockMovesOnlyThisProcessView) {
+    struct timeval target {1700000000, 0};
+    ASSERT_EQ(platform::setWallClock(&target), 0);
+    EXPECT_NEAR(static_cast<double>(platform::wallSeconds()), 1700000000.0, 5.0);
+    struct timeval real {};
+    gettimeofday(&real, nullptr);
+    EXPECT_GT(real.tv_sec, 1700000000 + 86400);
+    // Undo the shift for the other tests of this process.
+    ASSERT_EQ(platform::setWallClock(&real), 0);
+}
+
+TEST(Platform, RandomBytesFillTheBuffer) {
+    unsigned char a[64] = {}, b[64] = {};
+    ASSERT_TRUE(platform::randomBytes(a, sizeof a));
+    ASSERT_TRUE(platform::randomBytes(b, sizeof b));
+    EXPECT_NE(0, std::memcmp(a, b, sizeof a));
+}
+
+TEST(Platform, LogLinesAppendToTheLogFile) {
+    TempDir dir;
+    auto file = dir.path() / "log.txt";
+    setenv("TARVIX_LOG_FILE", file.c_str(), 1);
+    platform::logWrite("first\n");
+    platform::logWrite("second");
+    unsetenv("TARVIX_LOG_FILE");
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "D/Debug: first\nD/Debug: second\n");
+}
+
+}  // namespace
