@@ -10,7 +10,7 @@ TARVIX_BEGIN_DECLS
 TARVIX_API s32 sdkAscToBcd(const u8* pucAsc, s32 siLen, u8* pucBcd);
 /* As sdkAscToBcd, right-aligned (odd length -> first character in a low nibble). Returns the byte count. */
 TARVIX_API s32 sdkAscToBcdR(const u8* pucAsc, s32 siLen, u8* pucBcd);
-/* Last 12 characters of the NUL-terminated amount, zero-padded on the left, into the caller's 6 bytes. Returns 6, 0 for null. */
+/* Last 12 characters of the amount text, zero-padded on the left, into the caller's 6 bytes. 6; 0 for null. */
 TARVIX_API s32 sdkAscToBcdAmountR(const u8* pucAmount, u8* pucBcd);
 /* Caller's out holds 2 * siLen + 1 bytes: upper-case hexadecimal and a NUL. Returns 0. */
 TARVIX_API s32 sdkBcdToAsc(const u8* pucBcd, s32 siLen, u8* pucAsc);
@@ -18,7 +18,7 @@ TARVIX_API s32 sdkBcdToAsc(const u8* pucBcd, s32 siLen, u8* pucAsc);
 TARVIX_API s32 sdkIsAscii(const u8* pucText);
 /* Caller's out holds strlen(text) + 1 bytes; copies without spaces, NUL-terminated. Returns 0. */
 TARVIX_API s32 sdkRemoveSpace(const u8* pucText, u8* pucOut);
-/* Caller's out holds siLen + 1 bytes; copies up to siLen bytes, never half a two-byte character. Returns the count copied. */
+/* Caller's out holds siLen + 1 bytes; copies up to siLen bytes, never half a two-byte character. Returns the count. */
 TARVIX_API s32 sdkCutStr(const u8* pucText, s32 siLen, u8* pucOut);
 
 /* ---- numbers (0 on success; argument error for null, a length out of range, a non-decimal nibble or a value
@@ -53,13 +53,13 @@ TARVIX_API s32 sdkU32ToAsc(u32 uiValue, s32 siLen, u8* pucAsc);
 TARVIX_API s32 sdkAscToDouble(const u8* pucAsc, s32 siLen, double* pdValue);
 
 /* ---- amounts and cards --------------------------------------------------------- */
-/* Caller's out holds 82 bytes: the digits of the text (at most 80 characters) as "0.00"-style text. Returns its length. */
+/* Caller's out holds 82 bytes: the text's digits (at most 80 characters) as "0.00"-style text. Returns its length. */
 TARVIX_API s32 sdkFormatAmt(const u8* pucDigits, u8* pucOut);
 /* sdkFormatAmt of the 12 digits of a 6-byte BCD amount; caller's out holds 14 bytes. Returns the text length. */
 TARVIX_API s32 sdkFormatBCDAmt(const u8* pucBcd, u8* pucOut);
-/* Caller's out holds 81 bytes: the digits of the text (at most 80 characters) without leading zeros. Returns the digit count. */
+/* Caller's out holds 81 bytes: the text's digits (at most 80 characters) without leading zeros. Returns their count. */
 TARVIX_API s32 sdkRevFormatAmt(const u8* pucText, u8* pucOut);
-/* PAN of a track 1, 2 or 3 text into the caller's 19 bytes (no NUL) and its length. 0, or -1001 when no separator fits. */
+/* PAN of a track 1, 2 or 3 text into the caller's 19 bytes (no NUL) and its length. 0; -1001 no separator in range. */
 TARVIX_API s32 sdkGetCarNO(const u8* pucTrack, u8* pucPan, s32* psiPanLen);
 /* Luhn check of a 13-19 digit NUL-terminated PAN: 0 valid, -1001 wrong check digit, argument error otherwise. */
 TARVIX_API s32 sdkCardNOVerify(const u8* pucPan);
@@ -100,7 +100,7 @@ TARVIX_API s32 sdkFileTruncate(const char* pcPath, s32 siLen);
 /* Only the device library defines the two below. */
 /* Removes the file: 0; -1 null path; -2 it cannot be removed. */
 TARVIX_API s32 FileDel(const char* pcPath);
-/* Appends siLen bytes; a file already above 1 MiB is started again. 0; -1 null argument; -2 cannot open; -3 write failure. */
+/* Appends; a file above 1 MiB is started again. 0; -1 null argument; -2 cannot open; -3 write failure. */
 TARVIX_API s32 FileAppend(const char* pcPath, const u8* pucData, s32 siLen);
 
 TARVIX_END_DECLS

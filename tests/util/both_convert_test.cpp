@@ -50,10 +50,20 @@ TEST(Convert, TextAndBcdPacking) {
         {"BCD negative length refused", [](u8* o) { return sdkBcdToAsc(hex("12").data(), -1, o); }, kArg, {}},
         {"spaces removed", [](u8* o) { return sdkRemoveSpace(u(" 1 2  3 "), o); }, 0, text("123")},
         {"remove space null refused", [](u8* o) { return sdkRemoveSpace(nullptr, o); }, kArg, {}},
-        {"cut keeps a two-byte character whole", [](u8* o) { return sdkCutStr(u("ab\xB0\xA1" "c"), 4, o); }, 4,
-         text("ab\xB0\xA1")},
-        {"cut does not split a two-byte character", [](u8* o) { return sdkCutStr(u("ab\xB0\xA1" "c"), 3, o); }, 2,
-         text("ab")},
+        {"cut keeps a two-byte character whole",
+         [](u8* o) {
+             return sdkCutStr(u("ab\xB0\xA1"
+                                "c"),
+                              4, o);
+         },
+         4, text("ab\xB0\xA1")},
+        {"cut does not split a two-byte character",
+         [](u8* o) {
+             return sdkCutStr(u("ab\xB0\xA1"
+                                "c"),
+                              3, o);
+         },
+         2, text("ab")},
         {"cut stops at the text's end", [](u8* o) { return sdkCutStr(u("abc"), 10, o); }, 3, text("abc")},
         {"cut of zero is empty", [](u8* o) { return sdkCutStr(u("abc"), 0, o); }, 0, text("")},
         {"cut negative refused", [](u8* o) { return sdkCutStr(u("abc"), -1, o); }, kArg, {}},
@@ -82,8 +92,7 @@ TEST(Convert, NumbersToBcdHexAndText) {
         {"U32 hex too long refused", [](u8* o) { return sdkU32ToHex(0x10000, 2, o); }, kArg, {}},
         {"U32 hex length 5 refused", [](u8* o) { return sdkU32ToHex(1, 5, o); }, kArg, {}},
         {"U16 7 as 3 characters", [](u8* o) { return sdkU16ToAsc(7, 3, o); }, 0, text("007")},
-        {"U16 longer text cut to its first characters", [](u8* o) { return sdkU16ToAsc(12345, 3, o); }, 0,
-         text("123")},
+        {"U16 longer text cut to its first characters", [](u8* o) { return sdkU16ToAsc(12345, 3, o); }, 0, text("123")},
         {"U8 255", [](u8* o) { return sdkU8ToAsc(255, 3, o); }, 0, text("255")},
         {"U8 text length 4 refused", [](u8* o) { return sdkU8ToAsc(1, 4, o); }, kArg, {}},
         {"U32 max as 10 characters", [](u8* o) { return sdkU32ToAsc(4294967295u, 10, o); }, 0, text("4294967295")},
@@ -164,10 +173,9 @@ TEST(Convert, TextToDouble) {
         s32 rc;
         double value;
     } cases[] = {
-        {"12.34", 5, 0, 12.34},     {"100", 3, 0, 100},           {"0.5", 3, 0, 0.5},
-        {".25", 3, 0, 0.25},        {"1.2.3", 5, 0, 12.3},        {"12.34", 2, 0, 12},
-        {"12\0.5", 5, 0, 12},       {"123456789.01", 12, 0, 123456789.01},
-        {"-1.5", 4, kArg, -7},      {"1e5", 3, kArg, -7},         {"1", 0, kArg, -7},
+        {"12.34", 5, 0, 12.34}, {"100", 3, 0, 100},   {"0.5", 3, 0, 0.5},   {".25", 3, 0, 0.25},
+        {"1.2.3", 5, 0, 12.3},  {"12.34", 2, 0, 12},  {"12\0.5", 5, 0, 12}, {"123456789.01", 12, 0, 123456789.01},
+        {"-1.5", 4, kArg, -7},  {"1e5", 3, kArg, -7}, {"1", 0, kArg, -7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -189,20 +197,17 @@ TEST(Convert, AmountsAndBcdArithmetic) {
         {"no digits are 0.00", [](u8* o) { return sdkFormatAmt(u(""), o); }, 4, text("0.00")},
         {"zeros only are 0.00", [](u8* o) { return sdkFormatAmt(u("000"), o); }, 4, text("0.00")},
         {"non-digits are dropped", [](u8* o) { return sdkFormatAmt(u("1,234.5x6"), o); }, 7, text("1234.56")},
-        {"80 digits fit", [](u8* o) { return sdkFormatAmt(u(nines80.c_str()), o); }, 81,
-         text(repeat('9', 78) + ".99")},
+        {"80 digits fit", [](u8* o) { return sdkFormatAmt(u(nines80.c_str()), o); }, 81, text(repeat('9', 78) + ".99")},
         {"81 characters refused", [](u8* o) { return sdkFormatAmt(u(long81.c_str()), o); }, kArg, {}},
         {"format null refused", [](u8* o) { return sdkFormatAmt(nullptr, o); }, kArg, {}},
         {"BCD amount", [](u8* o) { return sdkFormatBCDAmt(hex("00 00 00 01 23 45").data(), o); }, 6, text("123.45")},
         {"BCD amount of twelve digits", [](u8* o) { return sdkFormatBCDAmt(hex("12 34 56 78 90 12").data(), o); }, 13,
          text("1234567890.12")},
-        {"BCD zero amount", [](u8* o) { return sdkFormatBCDAmt(hex("00 00 00 00 00 00").data(), o); }, 4,
-         text("0.00")},
+        {"BCD zero amount", [](u8* o) { return sdkFormatBCDAmt(hex("00 00 00 00 00 00").data(), o); }, 4, text("0.00")},
         {"reverse format drops point and zeros", [](u8* o) { return sdkRevFormatAmt(u("0012.34"), o); }, 4,
          text("1234")},
         {"reverse format of zero is empty", [](u8* o) { return sdkRevFormatAmt(u("0.00"), o); }, 0, text("")},
-        {"reverse format 81 characters refused", [](u8* o) { return sdkRevFormatAmt(u(long81.c_str()), o); }, kArg,
-         {}},
+        {"reverse format 81 characters refused", [](u8* o) { return sdkRevFormatAmt(u(long81.c_str()), o); }, kArg, {}},
         {"add", bcdOp(sdkBcdAdd, "00 15", "00 27", 2), 0, hex("00 42")},
         {"add with carries", bcdOp(sdkBcdAdd, "00 99", "00 01", 2), 0, hex("01 00")},
         {"add to all nines in 5 bytes", bcdOp(sdkBcdAdd, "49 99 99 99 99", "50 00 00 00 00", 5), 0,
@@ -258,9 +263,9 @@ TEST(Convert, CardNumbers) {
         const char* pan;
         s32 rc;
     } luhn[] = {
-        {"4111111111111111", 0},   {"4111111111111112", kErr},   {"4222222222222", 0},
-        {"6011000000000000001", 0}, {"6011000000000000002", kErr}, {"411111111111", kArg},
-        {"41111111111111111111", kArg}, {"41111111111111a1", kArg}, {"", kArg},
+        {"4111111111111111", 0},        {"4111111111111112", kErr},    {"4222222222222", 0},
+        {"6011000000000000001", 0},     {"6011000000000000002", kErr}, {"411111111111", kArg},
+        {"41111111111111111111", kArg}, {"41111111111111a1", kArg},    {"", kArg},
     };
     for (const auto& c : luhn) {
         SCOPED_TRACE(c.pan);
@@ -273,8 +278,8 @@ TEST(Convert, Validators) {
     struct Date {
         s32 y, m, d, valid;
     } dates[] = {
-        {2024, 2, 29, 1}, {2023, 2, 29, 0}, {2000, 2, 29, 1}, {1900, 2, 29, 0}, {2100, 2, 29, 0}, {2023, 4, 31, 0},
-        {2023, 12, 31, 1}, {2023, 13, 1, 0}, {2023, 0, 1, 0}, {2023, 1, 0, 0},  {2023, 1, 32, 0},
+        {2024, 2, 29, 1},  {2023, 2, 29, 0}, {2000, 2, 29, 1}, {1900, 2, 29, 0}, {2100, 2, 29, 0}, {2023, 4, 31, 0},
+        {2023, 12, 31, 1}, {2023, 13, 1, 0}, {2023, 0, 1, 0},  {2023, 1, 0, 0},  {2023, 1, 32, 0},
     };
     for (const auto& c : dates) {
         SCOPED_TRACE(testing::Message() << c.y << "-" << c.m << "-" << c.d);
@@ -287,22 +292,41 @@ TEST(Convert, Validators) {
         const char* text;
         s32 valid;
     } texts[] = {
-        {sdkJudgeYYYYMMDDVaild, "20240229", 1}, {sdkJudgeYYYYMMDDVaild, "20230229", 0},
-        {sdkJudgeYYYYMMDDVaild, "19991231", 0}, {sdkJudgeYYYYMMDDVaild, "20991231", 1},
-        {sdkJudgeYYYYMMDDVaild, "21000101", 0}, {sdkJudgeYYYYMMDDVaild, "20241301", 0},
-        {sdkJudgeYYYYMMDDVaild, "2024022", 0},  {sdkJudgeYYYYMMDDVaild, "2024a229", 0},
-        {sdkJudgehhmmssValid, "235959", 1},     {sdkJudgehhmmssValid, "000000", 1},
-        {sdkJudgehhmmssValid, "240000", 0},     {sdkJudgehhmmssValid, "236000", 0},
-        {sdkJudgehhmmssValid, "235960", 0},     {sdkJudgehhmmssValid, "12345", 0},
-        {sdkJudgeIPAddrValid, "192.168.1.1", 1}, {sdkJudgeIPAddrValid, "1.2.3.4", 1},
-        {sdkJudgeIPAddrValid, "255.255.255.255", 1}, {sdkJudgeIPAddrValid, "1.0.0.0", 1},
-        {sdkJudgeIPAddrValid, "0.1.2.3", 0},    {sdkJudgeIPAddrValid, "256.1.1.1", 0},
-        {sdkJudgeIPAddrValid, "1.2.3.256", 0},  {sdkJudgeIPAddrValid, "1.2.3", 0},
-        {sdkJudgeIPAddrValid, "1.2.3.4.5", 0},  {sdkJudgeIPAddrValid, "1..2.3", 0},
-        {sdkJudgeIPAddrValid, "1.2.3.4.", 0},   {sdkJudgeIPAddrValid, "1.2.3.1234", 0},
-        {sdkJudgeIPAddrValid, "1.2.3.a", 0},    {sdkJudgeIPAddrValid, " 1.2.3.4", 0},
-        {sdkJudgeIPAddrValid, "", 0},           {sdkIsAscii, "plain text 123", 1},
-        {sdkIsAscii, "ab\x80" "c", 0},          {sdkIsAscii, "", 1},
+        {sdkJudgeYYYYMMDDVaild, "20240229", 1},
+        {sdkJudgeYYYYMMDDVaild, "20230229", 0},
+        {sdkJudgeYYYYMMDDVaild, "19991231", 0},
+        {sdkJudgeYYYYMMDDVaild, "20991231", 1},
+        {sdkJudgeYYYYMMDDVaild, "21000101", 0},
+        {sdkJudgeYYYYMMDDVaild, "20241301", 0},
+        {sdkJudgeYYYYMMDDVaild, "2024022", 0},
+        {sdkJudgeYYYYMMDDVaild, "2024a229", 0},
+        {sdkJudgehhmmssValid, "235959", 1},
+        {sdkJudgehhmmssValid, "000000", 1},
+        {sdkJudgehhmmssValid, "240000", 0},
+        {sdkJudgehhmmssValid, "236000", 0},
+        {sdkJudgehhmmssValid, "235960", 0},
+        {sdkJudgehhmmssValid, "12345", 0},
+        {sdkJudgeIPAddrValid, "192.168.1.1", 1},
+        {sdkJudgeIPAddrValid, "1.2.3.4", 1},
+        {sdkJudgeIPAddrValid, "255.255.255.255", 1},
+        {sdkJudgeIPAddrValid, "1.0.0.0", 1},
+        {sdkJudgeIPAddrValid, "0.1.2.3", 0},
+        {sdkJudgeIPAddrValid, "256.1.1.1", 0},
+        {sdkJudgeIPAddrValid, "1.2.3.256", 0},
+        {sdkJudgeIPAddrValid, "1.2.3", 0},
+        {sdkJudgeIPAddrValid, "1.2.3.4.5", 0},
+        {sdkJudgeIPAddrValid, "1..2.3", 0},
+        {sdkJudgeIPAddrValid, "1.2.3.4.", 0},
+        {sdkJudgeIPAddrValid, "1.2.3.1234", 0},
+        {sdkJudgeIPAddrValid, "1.2.3.a", 0},
+        {sdkJudgeIPAddrValid, " 1.2.3.4", 0},
+        {sdkJudgeIPAddrValid, "", 0},
+        {sdkIsAscii, "plain text 123", 1},
+        {sdkIsAscii,
+         "ab\x80"
+         "c",
+         0},
+        {sdkIsAscii, "", 1},
     };
     for (const auto& c : texts) {
         SCOPED_TRACE(c.text);

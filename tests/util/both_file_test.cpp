@@ -58,12 +58,9 @@ TEST_F(FileHelpers, ReadCountsWhatItGotAndStaysInTheBuffer) {
         s32 offset, len, rc, got;
         const char* data;
     } cases[] = {
-        {"whole file", 0, 10, 0, 10, "0123456789"},
-        {"part from an offset", 3, 4, 0, 4, "3456"},
-        {"short at the end", 8, 10, 0, 2, "89"},
-        {"at the end", 10, 4, 0, 0, ""},
-        {"beyond the end", 50, 4, 0, 0, ""},
-        {"nothing asked", 0, 0, 0, 0, ""},
+        {"whole file", 0, 10, 0, 10, "0123456789"}, {"part from an offset", 3, 4, 0, 4, "3456"},
+        {"short at the end", 8, 10, 0, 2, "89"},    {"at the end", 10, 4, 0, 0, ""},
+        {"beyond the end", 50, 4, 0, 0, ""},        {"nothing asked", 0, 0, 0, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,8 +40,7 @@ TEST(KernelConvert, OutputsStayInTheirBuffers) {
     runOutCases({
         {"1234 in 3 bytes, 6 digits", [](u8* o) { return sdkEmvultobcd(1234, o, 3); }, 6, hex("00 12 34")},
         {"0 in 1 byte", [](u8* o) { return sdkEmvultobcd(0, o, 1); }, 2, hex("00")},
-        {"32-bit max in 6 bytes", [](u8* o) { return sdkEmvultobcd(4294967295u, o, 6); }, 12,
-         hex("00 42 94 96 72 95")},
+        {"32-bit max in 6 bytes", [](u8* o) { return sdkEmvultobcd(4294967295u, o, 6); }, 12, hex("00 42 94 96 72 95")},
         {"value wider than its bytes writes nothing", [](u8* o) { return sdkEmvultobcd(1234, o, 1); }, 0, {}},
         {"length above 6 writes nothing", [](u8* o) { return sdkEmvultobcd(1, o, 7); }, 0, {}},
         {"odd digits right-aligned",
@@ -61,7 +60,8 @@ TEST(KernelConvert, OutputsStayInTheirBuffers) {
              sdkEmvasctobcd(o, u("1"), 0);
              return 0;
          },
-         0, {}},
+         0,
+         {}},
         {"value as 4 bytes",
          [](u8* o) {
              sdkEmvultobin(0x01020304, o);
