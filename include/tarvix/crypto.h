@@ -25,4 +25,28 @@ TARVIX_API s32 Tdes(const u8* pucIn, u8* pucOut, const u8* pucKey, s32 siMode, s
 /* One block with a key of 8, 16 or 24 bytes; mode 0 encrypts, 1 decrypts. 0 or SDK_PARAMERR. */
 TARVIX_API s32 sdkMathDes(const u8* pucIn, u8* pucOut, const u8* pucKey, s32 siKeyLen, s32 siMode);
 
+/* ---- DES MACs --------------------------------------------------------------
+ * 8-byte MAC of the data under an 8, 16 or 24 byte key; the last block is zero-filled
+ * and an empty message counts as one zero block. 0, or 1 for another key length. */
+/* CBC-MAC under the full key. */
+TARVIX_API s32 MathMac1(const u8* pucData, s32 siLen, const u8* pucKey, s32 siKeyLen, u8* pucOut);
+/* XOR of all blocks, encrypted once. */
+TARVIX_API s32 MathMac2(const u8* pucData, s32 siLen, const u8* pucKey, s32 siKeyLen, u8* pucOut);
+/* Retail MAC: single DES under K1, the last block with the full key; up to 8 bytes: single DES only. */
+TARVIX_API s32 MathMac3(const u8* pucData, s32 siLen, const u8* pucKey, s32 siKeyLen, u8* pucOut);
+/* XOR of all blocks through two encryptions of its hexadecimal text; 8 ASCII hex characters. */
+TARVIX_API s32 MathMac4(const u8* pucData, s32 siLen, const u8* pucKey, s32 siKeyLen, u8* pucOut);
+/* Method 0..3 = MathMac1..4. 0, or SDK_PARAMERR (-1002) for a null pointer, a key length other
+ * than 8, 16, 24 or another method. */
+TARVIX_API s32 sdkMathMac(const u8* pucData, s32 siLen, u8* pucOut, const u8* pucKey, s32 siKeyLen, s32 siMethod);
+
+/* ---- AES-128 ---------------------------------------------------------------
+ * One process-wide schedule (not reentrant). Length / 16 whole blocks are processed in the
+ * output buffer after the input is copied there; ECB with a null vector, CBC otherwise (the
+ * vector is not updated); bytes past the last whole block stay as copied. */
+TARVIX_API void AES_Init(const u8* pucKey);
+TARVIX_API void AES_Encrypt(const u8* pucIn, u8* pucOut, s32 siLen, const u8* pucIv);
+/* Note the order: output first. */
+TARVIX_API void AES_Decrypt(u8* pucOut, const u8* pucIn, s32 siLen, const u8* pucIv);
+
 TARVIX_END_DECLS
