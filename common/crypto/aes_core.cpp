@@ -30,15 +30,16 @@ struct Tables {
 
 constexpr Tables makeTables() {
     Tables t{};
-    // S-box: multiplicative inverse (found by brute force) then the affine map.
+    // S-box: multiplicative inverse through powers of the generator 3, then the affine map.
+    u8 expo[256] = {}, logs[256] = {};
+    u8 v = 1;
+    for (int i = 0; i < 255; ++i) {
+        expo[i] = v;
+        logs[v] = u8(i);
+        v = u8(v ^ xtime(v));
+    }
     for (int x = 0; x < 256; ++x) {
-        u8 invx = 0;
-        for (int y = 1; y < 256 && x != 0; ++y) {
-            if (gmul(u8(x), u8(y)) == 1) {
-                invx = u8(y);
-                break;
-            }
-        }
+        u8 invx = x == 0 ? 0 : expo[(255 - logs[x]) % 255];
         u8 s = u8(invx ^ rotl8(invx, 1) ^ rotl8(invx, 2) ^ rotl8(invx, 3) ^ rotl8(invx, 4) ^ 0x63);
         t.sbox[x] = s;
         t.inv[s] = u8(x);
