@@ -53,15 +53,16 @@ public:
     int readyAfterPolls = 0;
     std::uint8_t mode = 0;
     std::uint32_t vendorClock = 0;
+    std::uint32_t lastSpeed = 0;  // clock of the last spidev transfer
     int failTransfers = 0;  // next n transfers fail
 
 private:
     void take(const std::uint8_t* p, std::size_t n);
     void give(std::uint8_t* p, std::size_t n);
+    bool failNow();
     Sim& sim_;
     RequestParser parser_;
     std::deque<std::uint8_t> out_;
-    std::size_t window_ = 0;  // bytes of the current bulk window still to clock out
     int pendingPolls_ = 0;
     std::uint8_t vendorConfig_[16] = {};
 };
@@ -96,6 +97,55 @@ public:
 private:
     Sim& sim_;
     std::deque<Bytes> answers_;
+};
+
+}  // namespace spsim
+
+#include <libusb.h>
+
+namespace spsim {
+
+// A USB SP behind the libusb calls the library makes. The functions carry libusb's own
+// signatures, so a test fills the library's libusb table with them; one device at a time.
+class UsbDevice {
+public:
+    explicit UsbDevice(Sim& sim);
+    ~UsbDevice();
+
+    std::uint16_t vendorId = 0x0802;
+    std::uint16_t productId = 0x0005;
+    bool present = true;          // listed at all
+    int inChunk = 64;             // bytes per IN transfer at most
+    int failBulk = 0;             // next n bulk transfers fail (either direction)
+    int failClaim = 0;            // next n interface claims fail
+    // Counters for the tests.
+    int opens = 0;
+    int closes = 0;
+    int outTransfers = 0;
+    int inTransfers = 0;
+    std::vector<Bytes> outPackets;
+
+    static int init(libusb_context** ctx);
+    static void exit(libusb_context* ctx);
+    static ssize_t get_device_list(libusb_context* ctx, libusb_device*** list);
+    static void free_device_list(libusb_device** list, int unref);
+    static int get_device_descriptor(libusb_device* dev, struct libusb_device_descriptor* desc);
+    static int open(libusb_device* dev, libusb_device_handle** handle);
+    static void close(libusb_device_handle* handle);
+    static int get_config_descriptor(libusb_device* dev, std::uint8_t index, struct libusb_config_descriptor** config);
+    static void free_config_descriptor(struct libusb_config_descriptor* config);
+    static int kernel_driver_active(libusb_device_handle* handle, int iface);
+    static int detach_kernel_driver(libusb_device_handle* handle, int iface);
+    static int claim_interface(libusb_device_handle* handle, int iface);
+    static int release_interface(libusb_device_handle* handle, int iface);
+    static int bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
+                             int* transferred, unsigned int timeout);
+    static int reset_device(libusb_device_handle* handle);
+
+private:
+    Sim& sim_;
+    RequestParser parser_;
+    std::deque<std::uint8_t> in_;
 };
 
 }  // namespace spsim
