@@ -1,0 +1,73 @@
+// CRC-16 (polynomial 0x1021, MSB first) and reflected CRC-32 of both libraries,
+// each copy with its own tables built at compile time.
+#include <cstddef>
+
+#include "tarvix/types.h"
+#if defined(TARVIX_COPY_DEVICE)
+#include "tarvix/crypto.h"
+#else
+#include "nalvo/crypto.h"
+#endif
+
+namespace {
+constexpr u16 kCrc16Poly = 0x1021;
+constexpr u32 kCrc32Poly = 0xEDB88320;
+constexpr int kSlices = 8;
+
+struct CrcTables {
+    u16 crc16[256];
+    u32 crc32[kSlices][256];  // slice k: the byte's effect k bytes before the end of an 8-byte run
+};
+
+constexpr CrcTables makeTables() {
+    CrcTables t{};
+    for (u32 i = 0; i < 256; ++i) {
+        u16 c16 = u16(i << 8);
+        u32 c32 = i;
+        for (int b = 0; b < 8; ++b) {
+            c16 = u16((c16 & 0x8000) ? (c16 << 1) ^ kCrc16Poly : c16 << 1);
+            c32 = (c32 & 1) ? (c32 >> 1) ^ kCrc32Poly : c32 >> 1;
+        }
+        t.crc16[i] = c16;
+        t.crc32[0][i] = c32;
+    }
+    for (int k = 1; k < kSlices; ++k) {
+        for (int i = 0; i < 256; ++i) {
+            u32 prev = t.crc32[k - 1][i];
+            t.crc32[k][i] = (prev >> 8) ^ t.crc32[0][prev & 255];
+        }
+    }
+    return t;
+}
+constexpr CrcTables kT = makeTables();
+
+s32 crc16(const u8* data, u32 len, u16 init) {
+    if (data == nullptr) return 0;
+    u16 crc = init;
+    for (u32 i = 0; i < len; ++i) crc = u16((crc << 8) ^ kT.crc16[((crc >> 8) ^ data[i]) & 255]);
+    return crc;
+}
+
+u32 crc32(const u8* data, u32 len, u32 previous) {
+    if (data == nullptr) return 0;
+    u32 crc = ~previous;
+    const auto& t = kT.crc32;
+    for (; len >= 8; len -= 8, data += 8) {
+        u32 lo = crc ^ (u32(data[0]) | u32(data[1]) << 8 | u32(data[2]) << 16 | u32(data[3]) << 24);
+        crc = t[7][lo & 255] ^ t[6][(lo >> 8) & 255] ^ t[5][(lo >> 16) & 255] ^ t[4][lo >> 24] ^ t[3][data[4]] ^
+              t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]];
+    }
+    for (; len > 0; --len) crc = (crc >> 8) ^ t[0][(crc ^ *data++) & 255];
+    return ~crc;
+}
+}  // namespace
+
+#if defined(TARVIX_COPY_DEVICE)
+s32 MathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return crc16(pucData, uiLen, usInit); }
+u32 MathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return crc32(pucData, uiLen, uiPrevious); }
+s32 sdkMathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return MathCRC16(pucData, uiLen, usInit); }
+u32 sdkMathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return MathCRC32(pucData, uiLen, uiPrevious); }
+#else
+s32 sdkMathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return crc16(pucData, uiLen, usInit); }
+u32 sdkMathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return crc32(pucData, uiLen, uiPrevious); }
+#endif
