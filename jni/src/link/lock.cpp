@@ -1,0 +1,96 @@
+// The inter-process lock: the open descriptor of /dev/share_int_dev, whose driver admits one
+// opener. An exclusive flock on it makes the lock hold on any Linux node as well.
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "tarvix/debug.h"
+#include "tarvix/link.h"
+
+namespace sp {
+namespace {
+
+constexpr const char* kLockNode = "/dev/share_int_dev";
+constexpr int kRetries = 500;
+constexpr u32 kRetryPauseMs = 20;
+constexpr s32 kNodeAbsent = -1;
+constexpr s32 kRefused = -2;
+
+pthread_mutex_t gLockMutex = PTHREAD_MUTEX_INITIALIZER;
+int gLockFd = -1;
+pthread_t gHolder{};
+
+class MutexGuard {
+public:
+    MutexGuard() { pthread_mutex_lock(&gLockMutex); }
+    ~MutexGuard() { pthread_mutex_unlock(&gLockMutex); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+};
+
+}  // namespace
+}  // namespace sp
+
+extern "C" {
+
+TARVIX_API s32 openShareIntDev(void) {
+    sp::MutexGuard guard;
+    platform::FixedPath path(sp::kLockNode);
+    struct stat st {};
+    if (!path.ok || ::stat(path.c_str(), &st) != 0) {
+        if (!path.ok || errno == ENOENT) {
+            sdkDebug("openShareIntDev: %s not found\n", sp::kLockNode);
+        } else {
+            sdkDebug("openShareIntDev: %s\n", std::strerror(errno));
+        }
+        return sp::kNodeAbsent;
+    }
+    // The same thread asking again already holds the lock: a second descriptor would only
+    // lock it out of itself.
+    if (sp::gLockFd >= 0 && pthread_equal(sp::gHolder, pthread_self())) return 0;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        sdkDebug("open /dev/share_int_dev error, Fd=%d\n", fd);
+        return sp::kRefused;
+    }
+    sp::gLockFd = fd;
+    sp::gHolder = pthread_self();
+    sdkDebug("open /dev/share_int_dev sucess\n");
+    return 0;
+}
+
+TARVIX_API void closeShareIntDev(void) {
+    sp::MutexGuard guard;
+    if (sp::gLockFd < 0) return;
+    sdkDebug("close /dev/share_int_dev\n");
+    ::close(sp::gLockFd);
+    sp::gLockFd = -1;
+}
+
+TARVIX_API s32 sdkProcessLock(void) {
+    for (int attempt = 0; attempt <= sp::kRetries; ++attempt) {
+        s32 r = openShareIntDev();
+        if (r == 0) return 0;
+        if (r == sp::kNodeAbsent) {
+            sdkDebug("sdkProcessLock: /dev/share_int_dev not found, skip lock\n");
+            return 0;
+        }
+        if (attempt < sp::kRetries) platform::sleepMs(sp::kRetryPauseMs);
+    }
+    sdkDebug("sdkProcessLock: timeout waiting for device\n");
+    return SDK_LOCKTIMEOUT;
+}
+
+TARVIX_API void sdkProcessUnlock(void) { closeShareIntDev(); }
+
+}

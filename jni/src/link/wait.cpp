@@ -1,0 +1,61 @@
+// poll(2)-based waiting shared by the UART, serial and external-port paths.
+#include "link/wait.h"
+
+#include <poll.h>
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "tarvix/link.h"
+
+namespace sp {
+namespace {
+// With the test clock, each empty wait looks at the descriptor for this long in real time
+// (long enough for a simulator thread to answer) and moves the test clock by the slice.
+constexpr int kTestRealWaitMs = 2;
+constexpr u32 kTestSliceMs = 50;
+
+// A descriptor in hang-up or error state polls ready at once; the read after it finds nothing.
+constexpr u32 kHangupPauseMs = 5;
+
+constexpr u32 kFreePolls = 16;
+constexpr u32 kShortPauseUs = 100;
+constexpr u32 kShortPausePolls = 200;
+constexpr u32 kLongPauseUs = 1000;
+}  // namespace
+
+u32 remainingMs(u32 start, u32 limitMs) {
+    u32 elapsed = sdkSysGetTimer() - start;
+    return elapsed >= limitMs ? 0 : limitMs - elapsed;
+}
+
+namespace {
+void waitFor(int fd, short events, u32 waitMs) {
+    if (waitMs == 0) return;
+    struct pollfd p {fd, events, 0};
+    bool testClock = platform::testclock::enabled();
+    int rc;
+    do {
+        rc = ::poll(&p, 1, testClock ? kTestRealWaitMs : static_cast<int>(waitMs));
+    } while (rc < 0 && errno == EINTR);
+    if (rc == 0) {
+        if (testClock) platform::sleepMs(waitMs < kTestSliceMs ? waitMs : kTestSliceMs);
+        return;
+    }
+    if (rc < 0 || (p.revents & events) == 0) {
+        platform::sleepMs(waitMs < kHangupPauseMs ? waitMs : kHangupPauseMs);
+    }
+}
+}  // namespace
+
+void waitReadable(int fd, u32 waitMs) { waitFor(fd, POLLIN, waitMs); }
+void waitWritable(int fd, u32 waitMs) { waitFor(fd, POLLOUT, waitMs); }
+
+void pacePoll(u32 emptyPolls) {
+    if (emptyPolls < kFreePolls) {
+        platform::idlePoll();
+    } else {
+        platform::sleepUs(emptyPolls < kShortPausePolls ? kShortPauseUs : kLongPauseUs);
+    }
+}
+
+}  // namespace sp

@@ -1,0 +1,145 @@
+// Dispatcher, last-response memory, fault application and the SP-side frame codec.
+#include "spsim/sim.h"
+
+namespace spsim {
+namespace {
+constexpr std::uint8_t kStx = 0x02;
+constexpr std::uint8_t kNak = 0xA5;
+constexpr std::uint8_t kLinkClass = 0x0C;
+constexpr std::uint8_t kLastResponse = 0x00;
+
+struct Registry {
+    std::vector<std::pair<const char*, FamilyInstall>> families;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool take(int& counter) {
+    if (counter <= 0) return false;
+    --counter;
+    return true;
+}
+}  // namespace
+
+bool registerFamily(const char* name, FamilyInstall install) {
+    registry().families.emplace_back(name, install);
+    return true;
+}
+
+std::uint8_t lrc(const std::uint8_t* p, std::size_t n) {
+    std::uint8_t x = 0;
+    for (std::size_t i = 0; i < n; ++i) x ^= p[i];
+    return x;
+}
+
+Bytes responseFrame(const Bytes& body) {
+    Bytes f{kStx, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
+    f.insert(f.end(), body.begin(), body.end());
+    f.push_back(lrc(f.data() + 1, f.size() - 1));
+    return f;
+}
+
+Bytes requestFrame(std::uint8_t cls, std::uint8_t num, const Bytes& data) {
+    std::size_t len = data.size() + 2;
+    Bytes f{kStx, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len), cls, num};
+    f.insert(f.end(), data.begin(), data.end());
+    f.push_back(lrc(f.data() + 1, f.size() - 1));
+    return f;
+}
+
+bool parseRequest(const Bytes& frame, Command* out) {
+    if (frame.size() < 6 || frame[0] != kStx) return false;
+    std::size_t len = (static_cast<std::size_t>(frame[1]) << 8) | frame[2];
+    if (len < 2 || frame.size() != len + 4) return false;
+    if (lrc(frame.data() + 1, frame.size() - 1) != 0) return false;
+    out->cls = frame[3];
+    out->num = frame[4];
+    out->data.assign(frame.begin() + 5, frame.end() - 1);
+    return true;
+}
+
+void RequestParser::feed(const std::uint8_t* p, std::size_t n, std::vector<Bytes>& out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cur_.empty() && p[i] != kStx) continue;
+        cur_.push_back(p[i]);
+        if (cur_.size() < 3) continue;
+        std::size_t len = (static_cast<std::size_t>(cur_[1]) << 8) | cur_[2];
+        if (len < 2) {  // not a request: look for the next STX
+            cur_.clear();
+            ++bad_;
+            continue;
+        }
+        if (cur_.size() == len + 4) {
+            if (lrc(cur_.data() + 1, cur_.size() - 1) == 0) {
+                out.push_back(cur_);
+            } else {
+                ++bad_;
+            }
+            cur_.clear();
+        }
+    }
+}
+
+Sim::Sim() {
+    for (auto& f : registry().families) f.second(*this);
+}
+
+void Sim::on(std::uint8_t cls, std::uint8_t num, Handler h) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    handlers_[static_cast<std::uint16_t>((cls << 8) | num)] = std::move(h);
+}
+
+Bytes Sim::dispatch(const Command& cmd) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    if (cmd.cls == kLinkClass && cmd.num == kLastResponse) return last_;
+    Bytes body;
+    auto it = handlers_.find(static_cast<std::uint16_t>((cmd.cls << 8) | cmd.num));
+    if (it != handlers_.end()) {
+        it->second(*this, cmd, body);
+    } else {
+        body = {kUnknownStatus};
+    }
+    last_ = body;
+    return body;
+}
+
+Outgoing Sim::respond(const Bytes& request) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    requests_.push_back(request);
+    Outgoing out;
+    Command cmd;
+    if (!parseRequest(request, &cmd)) return out;
+    Bytes body = dispatch(cmd);
+    if (take(faults_.drop)) return out;
+    out.answer = true;
+    if (take(faults_.late)) out.delayMs = faults_.lateMs;
+    if (take(faults_.nak)) {
+        out.frame = {kNak};
+        return out;
+    }
+    out.frame = take(faults_.lenZero) ? responseFrame(Bytes{}) : responseFrame(body);
+    if (take(faults_.badLrc)) out.frame.back() ^= 0xFF;
+    if (take(faults_.truncate) && faults_.truncateTo < out.frame.size()) out.frame.resize(faults_.truncateTo);
+    return out;
+}
+
+std::vector<Bytes> Sim::requests() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return requests_;
+}
+std::size_t Sim::requestCount() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return requests_.size();
+}
+void Sim::clearRequests() {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    requests_.clear();
+}
+Bytes Sim::lastBody() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return last_;
+}
+
+}  // namespace spsim

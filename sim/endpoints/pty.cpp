@@ -1,0 +1,84 @@
+// UART endpoint: a pty linked into the sysroot, answered by a thread.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "spsim/endpoints.h"
+
+namespace spsim {
+
+PtyEndpoint::PtyEndpoint(Sim& sim, const std::string& linkPath) : sim_(sim), link_(linkPath) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+        return;
+    }
+    slave_ = ptsname(master_);
+    heldSlave_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
+    struct termios tio {};
+    if (heldSlave_ >= 0 && tcgetattr(heldSlave_, &tio) == 0) {
+        cfmakeraw(&tio);
+        tcsetattr(heldSlave_, TCSANOW, &tio);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(link_).parent_path(), ec);
+    std::filesystem::remove(link_, ec);
+    std::filesystem::create_symlink(slave_, link_, ec);
+    if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+    thread_ = std::thread([this] { run(); });
+}
+
+PtyEndpoint::~PtyEndpoint() {
+    stop_ = true;
+    if (wake_[1] >= 0) {
+        char c = 0;
+        (void)!::write(wake_[1], &c, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    std::error_code ec;
+    if (!link_.empty()) std::filesystem::remove(link_, ec);
+    for (int fd : {master_, heldSlave_, wake_[0], wake_[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+void PtyEndpoint::inject(const Bytes& bytes) {
+    if (master_ >= 0 && !bytes.empty()) (void)!::write(master_, bytes.data(), bytes.size());
+}
+
+void PtyEndpoint::run() {
+    RequestParser parser;
+    std::uint8_t buf[4096];
+    while (!stop_) {
+        struct pollfd p[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        int rc = ::poll(p, 2, -1);
+        if (rc < 0 && errno == EINTR) continue;
+        if (rc < 0 || (p[1].revents & POLLIN) != 0) break;
+        if ((p[0].revents & POLLIN) == 0) {
+            ::usleep(1000);  // hang-up while no slave is open: nothing to read yet
+            continue;
+        }
+        ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) continue;
+        std::vector<Bytes> frames;
+        parser.feed(buf, static_cast<std::size_t>(n), frames);
+        for (const Bytes& f : frames) {
+            Outgoing out = sim_.respond(f);
+            if (!out.answer) continue;
+            if (out.delayMs > 0) {
+                struct pollfd w {wake_[0], POLLIN, 0};
+                if (::poll(&w, 1, out.delayMs) > 0) return;
+            }
+            inject(out.frame);
+        }
+    }
+}
+
+}  // namespace spsim
