@@ -49,10 +49,10 @@ std::vector<u8> readRecordResponse() {
     return r;
 }
 
-const u8 kRecordRows[] = {RECORD_TEMPLATE_70, PAN_5A,          EXP_DATE_5F24,     EFF_DATE_5F25,
-                          ISSUER_COUNTRY_5F28, PAN_SEQ_5F34,   AUC_9F07,          IAC_DEFAULT_9F0D,
-                          IAC_DENIAL_9F0E,   IAC_ONLINE_9F0F, CVM_LIST_8E,       CAPK_INDEX_ICC_8F,
-                          ISSUER_PK_EXP_9F32, ISSUER_PK_CERT_90};
+const u8 kRecordRows[] = {RECORD_TEMPLATE_70,  PAN_5A,           EXP_DATE_5F24, EFF_DATE_5F25,
+                          ISSUER_COUNTRY_5F28, PAN_SEQ_5F34,     AUC_9F07,      IAC_DEFAULT_9F0D,
+                          IAC_DENIAL_9F0E,     IAC_ONLINE_9F0F,  CVM_LIST_8E,   CAPK_INDEX_ICC_8F,
+                          ISSUER_PK_EXP_9F32,  ISSUER_PK_CERT_90};
 
 void BM_ParseReadRecord250(benchmark::State& state) {
     const std::vector<u8> resp = readRecordResponse();
@@ -66,6 +66,7 @@ void BM_ParseReadRecord250(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
     state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
+    state.counters["allocs_before"] = static_cast<double>(before);  // non-zero: the counter sees the process
     state.counters["bytes"] = static_cast<double>(resp.size());
 }
 BENCHMARK(BM_ParseReadRecord250);
