@@ -82,6 +82,9 @@ struct Mont {
     Limb n0;              // -m^-1 mod 2^64
     Limb rr[kMaxLimbs];   // R^2 mod m, R = 2^(64 n)
     Limb one[kMaxLimbs];  // R mod m
+    // Work space of every product, wiped with the context instead of per product.
+    mutable Limb t[kMaxLimbs + 1];
+    mutable Limb d[kMaxLimbs];
 };
 
 bool montSetup(Mont& c, const Limb* m, int n) {
@@ -101,45 +104,60 @@ bool montSetup(Mont& c, const Limb* m, int n) {
     return modLimbs(c.one, big, n + 1, m, n);
 }
 
-// r = a b R^-1 mod m; a, b below m; r may alias a or b.
-void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
-    const int n = c.n;
-    Limb t[kMaxLimbs + 2] = {};
+// One Montgomery step per limb of b, the product and the reduction in one pass
+// (t + a b_i + q m) / 2^64, q chosen so the low limb cancels. N > 0: the limb
+// count known at compile time, so the inner loop unrolls; N == 0: c.n at run time.
+template <int N>
+void montMulT(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
+    const int n = N > 0 ? N : c.n;
+    Limb* t = c.t;
+    for (int j = 0; j <= n; ++j) t[j] = 0;
+    const Limb* m = c.m;
     for (int i = 0; i < n; ++i) {
-        Limb carry = 0;
         const Limb bi = b[i];
-        for (int j = 0; j < n; ++j) {
-            u128 p = u128(a[j]) * bi + t[j] + carry;
-            t[j] = Limb(p);
-            carry = Limb(p >> 64);
-        }
-        u128 s = u128(t[n]) + carry;
-        t[n] = Limb(s);
-        t[n + 1] = Limb(s >> 64);
-        const Limb q = t[0] * c.n0;
-        u128 p = u128(q) * c.m[0] + t[0];
-        carry = Limb(p >> 64);
+        u128 p1 = u128(a[0]) * bi + t[0];
+        Limb c1 = Limb(p1 >> 64);
+        const Limb lo = Limb(p1);
+        const Limb q = lo * c.n0;
+        u128 p2 = u128(q) * m[0] + lo;
+        Limb c2 = Limb(p2 >> 64);
+#pragma GCC unroll 16
         for (int j = 1; j < n; ++j) {
-            p = u128(q) * c.m[j] + t[j] + carry;
-            t[j - 1] = Limb(p);
-            carry = Limb(p >> 64);
+            p1 = u128(a[j]) * bi + t[j] + c1;
+            c1 = Limb(p1 >> 64);
+            p2 = u128(q) * m[j] + Limb(p1) + c2;
+            t[j - 1] = Limb(p2);
+            c2 = Limb(p2 >> 64);
         }
-        s = u128(t[n]) + carry;
+        u128 s = u128(t[n]) + c1 + c2;
         t[n - 1] = Limb(s);
-        t[n] = t[n + 1] + Limb(s >> 64);
+        t[n] = Limb(s >> 64);
     }
     // t < 2m: subtract m once, keep whichever is right, without a data-dependent branch.
-    Limb d[kMaxLimbs];
+    Limb* d = c.d;
     Limb borrow = 0;
     for (int j = 0; j < n; ++j) {
-        u128 s = u128(t[j]) - c.m[j] - borrow;
+        u128 s = u128(t[j]) - m[j] - borrow;
         d[j] = Limb(s);
         borrow = Limb(s >> 64) & 1;
     }
     const Limb keepT = Limb(0) - Limb(borrow > t[n]);  // all ones when t < m
     for (int j = 0; j < n; ++j) r[j] = (t[j] & keepT) | (d[j] & ~keepT);
-    wipe(t, sizeof t);
-    wipe(d, sizeof d);
+}
+
+// The RSA sizes in use get their own unrolled copy: 1024-bit primes and moduli,
+// 1984 and 2048-bit moduli.
+void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
+    switch (c.n) {
+        case 16:
+            return montMulT<16>(r, a, b, c);
+        case 31:
+            return montMulT<31>(r, a, b, c);
+        case 32:
+            return montMulT<32>(r, a, b, c);
+        default:
+            return montMulT<0>(r, a, b, c);
+    }
 }
 
 int bitLength(const Limb* e, int n) {
@@ -347,6 +365,7 @@ Status publicOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, co
     if (!montSetup(c, m, mn)) return Status::BadModulus;
     expPublic(r, x, ex, kMaxLimbs, c);
     toBytes(out, outLen, r, mn);
+    wipe(&c, sizeof c);
     wipe(x, sizeof x);
     wipe(r, sizeof r);
     return Status::Ok;
