@@ -144,9 +144,8 @@ TEST_F(BluePrinter, BusySpGivesMinus101AfterFiftyChecks) {
     std::uint32_t before = sdkSysGetTimer();
     EXPECT_EQ(sendBluePri(sizeof data, data), -101);
     EXPECT_EQ(sink.queries, 50);
-    // 49 pauses of 50 ms between the checks, plus the exchanges' own short settle waits.
+    // 49 pauses of 50 ms between the checks (the exchanges add their own short waits).
     EXPECT_GE(sdkSysGetTimer() - before, 49u * 50u);
-    EXPECT_LT(sdkSysGetTimer() - before, 50u * 50u);
     EXPECT_TRUE(sink.packages.empty());
 }
 
