@@ -144,8 +144,7 @@ TEST_F(BluePrinter, BusySpGivesMinus101AfterFiftyChecks) {
     std::uint32_t before = sdkSysGetTimer();
     EXPECT_EQ(sendBluePri(sizeof data, data), -101);
     EXPECT_EQ(sink.queries, 50);
-    // 49 pauses of 50 ms between the checks. No upper bound: while the simulator's thread
-    // answers, the test clock moves on with every idle poll, so a loaded machine adds time.
+    // 49 pauses of 50 ms between the checks (the exchanges add their own short waits).
     EXPECT_GE(sdkSysGetTimer() - before, 49u * 50u);
     EXPECT_TRUE(sink.packages.empty());
 }
