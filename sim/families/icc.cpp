@@ -1,5 +1,8 @@
 // Contact card reader (class 0x01): power, presence, resets and APDUs for the cards in the
 // contact slots.
+#include <cstdio>
+#include <cstdlib>
+
 #include "simcards/readers.h"
 #include "spsim/sim.h"
 
@@ -43,7 +46,16 @@ void reset(Sim& sim, const Command& c, Bytes& body) {
     body.insert(body.end(), atr.begin(), atr.end());
 }
 
+// Cards the simulator program starts with, from TARVIX_SIM_CARDS (see simcards::insertCards).
+void insertStartingCards(Sim& sim) {
+    const char* list = std::getenv("TARVIX_SIM_CARDS");
+    if (list == nullptr) return;
+    std::string refused = simcards::insertCards(list, sim.state<ContactSlots>(), sim.state<simcards::RfField>());
+    if (!refused.empty()) std::fprintf(stderr, "tarvix-spsim: cards not inserted: %s\n", refused.c_str());
+}
+
 void install(Sim& sim) {
+    insertStartingCards(sim);
     sim.on(kClass, 0x01, reset);
     sim.on(kClass, 0x08, [](Sim& s, const Command& c, Bytes& body) {
         if (c.data.size() != 3) {

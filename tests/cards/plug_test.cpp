@@ -62,3 +62,21 @@ TEST(CardPlug, ThaiIdCardReadsOnlyAfterItsApplet) {
 }
 
 }  // namespace
+
+#include "simcards/readers.h"
+
+namespace {
+
+TEST(CardList, StartingCardsGoToTheirSlotsAndFieldUnknownOnesAreReported) {
+    simcards::ContactSlots slots;
+    simcards::RfField field;
+    EXPECT_EQ(simcards::insertCards("slot0=emv,slot2=thaiid,field=idcard,slot9=emv,slot1=nothing", slots, field),
+              "slot9=emv,slot1=nothing");
+    ASSERT_NE(slots.at(0)->card, nullptr);
+    EXPECT_NE(dynamic_cast<simcards::ThaiIdCard*>(slots.at(2)->card.get()), nullptr);
+    EXPECT_EQ(slots.at(1)->card, nullptr);
+    ASSERT_EQ(field.count(), 1u);
+    EXPECT_EQ(field.single()->idCardUid().size(), 10u);
+}
+
+}  // namespace

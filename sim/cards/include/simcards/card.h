@@ -163,3 +163,11 @@ enum class Plug { kContact = 0, kContactless = 1 };
 ExchangeFn plug(Plug which, Card* card);
 
 }  // namespace simcards
+
+namespace simcards {
+
+// A card of a named kind for tools and demos: "emv" (a processor card with a payment
+// application and the PPSE), "scripted", "idcard", "thaiid". nullptr for an unknown name.
+std::shared_ptr<Card> makeCard(const std::string& kind);
+
+}  // namespace simcards

@@ -65,4 +65,8 @@ private:
     std::vector<std::shared_ptr<Card>> cards_;
 };
 
+// Puts cards in from a list such as "slot0=emv,slot1=thaiid,field=emv" (kinds of makeCard).
+// Returns the entries it could not use, empty when all went in.
+std::string insertCards(const std::string& list, ContactSlots& slots, RfField& field);
+
 }  // namespace simcards
