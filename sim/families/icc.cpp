@@ -5,6 +5,10 @@
 
 #include "simcards/readers.h"
 #include "spsim/sim.h"
+#if __has_include("spsim/scp03.h")
+#include "spsim/scp03.h"
+#define SPSIM_ICC_SCP03 1
+#endif
 
 namespace spsim {
 namespace {
@@ -13,6 +17,7 @@ using simcards::ContactSlot;
 using simcards::ContactSlots;
 
 constexpr std::uint8_t kClass = 0x01;
+constexpr std::uint8_t kStSecureChannel = 0x0A;  // a wrapped command that does not check
 
 void put16(Bytes& b, std::size_t v) {
     b.push_back(static_cast<std::uint8_t>(v >> 8));
@@ -92,7 +97,26 @@ void install(Sim& sim) {
             body = {simcards::kStBadRequest};
             return;
         }
-        Bytes rsp = slot->card->transmit(Bytes(c.data.begin() + 3, c.data.end()));
+        Bytes apdu(c.data.begin() + 3, c.data.end());
+#ifdef SPSIM_ICC_SCP03
+        // While the channel is open every command arrives wrapped and every answer leaves wrapped.
+        Scp03Sp& channel = scp03(s);
+        const bool secure = channel.open();
+        if (secure) {
+            Bytes plain;
+            if (!channel.unwrapCommand(apdu, plain)) {
+                body = {kStSecureChannel};
+                return;
+            }
+            apdu = plain;
+        }
+#endif
+        Bytes rsp = slot->card->transmit(apdu);
+#ifdef SPSIM_ICC_SCP03
+        if (secure && rsp.size() >= 2) {
+            rsp = channel.wrapResponse(Bytes(rsp.begin(), rsp.end() - 2), rsp[rsp.size() - 2], rsp[rsp.size() - 1]);
+        }
+#endif
         auto& forced = s.state<ContactSlots>().forcedStatus;
         std::uint8_t status = 0x00;
         if (!forced.empty()) {

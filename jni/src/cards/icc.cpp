@@ -8,6 +8,10 @@
 #include "cards/response.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
+#if __has_include("tarvix/scp03.h")
+#include "tarvix/scp03.h"
+#define TARVIX_CARDS_SCP03 1
+#endif
 
 namespace cards {
 namespace {
@@ -37,6 +41,40 @@ s32 resetAnswerAnyStatus(const sp::Response& rsp, s32* atrLen, u8* atr) {
     copyResetAnswer(rsp, atr, SDK_ICC_ATR_EXT_MAX, atrLen);
     return processIcSpRet(rsp.status());
 }
+
+#ifdef TARVIX_CARDS_SCP03
+constexpr std::size_t kWrapBuf = 1024;
+constexpr std::size_t kWrapGrowth = 32;  // what wrapping may add to a command
+constexpr s32 kWrapRefused = 2;          // the code the channel gives a command it cannot wrap
+constexpr std::size_t kSw = 2;
+
+bool channelOpen() { return getScp03Status() != 0; }
+
+s32 wrap(const u8* apdu, u32 len, u8* out, u32* outLen) {
+    s32 ret = len + kWrapGrowth <= kWrapBuf ? WrapAPDU(apdu, len, out, outLen) : kWrapRefused;
+    if (ret != 0) sdkDebug("WrapAPDU ERROR");
+    return ret;
+}
+
+// The caller's buffer holds the wrapped response: replaced by the plain data and the status word.
+s32 unwrap(u8* rsp, s32* len) {
+    static u8 plain[SDK_ICC_RSP_MAX];
+    u32 plainLen = 0;
+    s32 ret = *len >= static_cast<s32>(kSw)
+                  ? UnwrapResp(rsp, static_cast<u32>(*len) - kSw, rsp[*len - 2], rsp[*len - 1], plain, &plainLen)
+                  : kWrapRefused;
+    if (ret != 0) {
+        sdkDebug("UnwrapResp ERROR");
+        return ret;
+    }
+    const u8 sw1 = rsp[*len - 2], sw2 = rsp[*len - 1];
+    std::memcpy(rsp, plain, plainLen);
+    rsp[plainLen] = sw1;
+    rsp[plainLen + 1] = sw2;
+    *len = static_cast<s32>(plainLen + kSw);
+    return 0;
+}
+#endif
 
 s32 tunnelCall(sp::Cmd c, const sp::Request& r) {
     sp::Response rsp;
@@ -85,15 +123,31 @@ TARVIX_API s32 sdkIccResetExt(u8 ucSlot, u8 ucOpt1, u8 ucOpt2, s32* psiAtrLen, u
 
 TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u8* pucRecv, s32* psiRecvLen) {
     if (!cards::apduArgsOk(pucSend, uiSendLen, pucRecv, psiRecvLen)) return SDK_PARAMERR;
+    // The timeout follows the caller's plain command, not its wrapped form.
     u32 timeout = cards::apduTimeout(pucSend, uiSendLen);
+    const u8* apdu = pucSend;
+    u32 apduLen = uiSendLen;
+#ifdef TARVIX_CARDS_SCP03
+    const bool secure = cards::channelOpen();
+    u8 wrapped[cards::kWrapBuf];
+    if (secure) {
+        s32 ret = cards::wrap(pucSend, uiSendLen, wrapped, &apduLen);
+        if (ret != 0) return ret;
+        apdu = wrapped;
+    }
+#endif
     sp::Response rsp;
-    s32 n = sp::exchange(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen), timeout, rsp);
+    s32 n = sp::exchange(cmd::ICC_APDU, cards::apduRequest(ucSlot, apdu, apduLen), timeout, rsp);
     if (n < 0) {
         sdkDebug("sdkIccExchangeAPDU ERROR");
         return n;
     }
-    // The status byte is looked at last: whatever it says, the response has been copied.
+    // The status byte is looked at last: whatever it says, the response has been copied
+    // (and unwrapped) first.
     s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
+#ifdef TARVIX_CARDS_SCP03
+    if (ret == 0 && secure) ret = cards::unwrap(pucRecv, psiRecvLen);
+#endif
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }
 
