@@ -11,9 +11,9 @@ TARVIX_BEGIN_DECLS
 /* Reads the platform tag, chooses the connect mode and UART settings by it and returns
  * sdkSysInitialize(mode); -1 without initialising for a tag that has no connect mode. */
 TARVIX_API s32 sdkSysInit(void);
-/* Connect mode 0..5 (SDK_PARAMERR for another, nothing changed): proves with the transport key that the SP holds the same key
- * (26 tries at 100 ms after the boot-loader probe on UART, 7 at 500 ms otherwise).
- * 0, the SP's negated status, SDK_ERR for a wrong proof, or the last exchange error. */
+/* Connect mode 0..5 (SDK_PARAMERR for another, nothing changed): proves with the transport key that the SP holds the
+ * same key (26 tries at 100 ms after the boot-loader probe on UART, 7 at 500 ms otherwise). 0, the SP's negated status,
+ * SDK_ERR for a wrong proof, or the last exchange error. */
 TARVIX_API s32 sdkSysInitialize(s32 siMode);
 /* 1 after an initialisation whose handshake succeeded, else 0. */
 TARVIX_API s32 checkDevice(void);

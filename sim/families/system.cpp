@@ -1,6 +1,8 @@
 // The SP's system family: transport-key handshake (checks the host's R || E, proves itself with
 // X || Y), firmware version, serial numbers, clock, device-information records, beeper, LEDs,
 // random numbers and the link-test echo.
+#include "spsim/system.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "spsim/system.h"
 #include "tarvix_settings.h"
 
 namespace spsim {
@@ -25,9 +26,7 @@ std::uint8_t nibble(char c) {
     return static_cast<std::uint8_t>(c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
 }
 
-std::uint16_t be16(const Bytes& d, std::size_t at) {
-    return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
-}
+std::uint16_t be16(const Bytes& d, std::size_t at) { return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]); }
 std::uint32_t be32(const Bytes& d, std::size_t at) {
     std::uint32_t v = 0;
     for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | d[at + i];
@@ -94,7 +93,8 @@ void install(Sim& sim) {
         }
         st.btName.assign(c.data.begin() + 1, c.data.end());
     });
-    on(sim, kSys, 0x07, [](SystemState& st, const Command& c, Bytes&) { st.baudCode = c.data.empty() ? 0 : c.data[0]; });
+    on(sim, kSys, 0x07,
+       [](SystemState& st, const Command& c, Bytes&) { st.baudCode = c.data.empty() ? 0 : c.data[0]; });
     on(sim, kSys, 0x20, [](SystemState&, const Command&, Bytes& body) {
         std::uint8_t r[kBlock];
         RAND_bytes(r, sizeof r);
@@ -123,6 +123,7 @@ void install(Sim& sim) {
             body = {kBadRequest};
             return;
         }
+        st.rtcStopped.clear();
         st.rtcOffsetSeconds = static_cast<std::int64_t>(timegm(&tm)) - static_cast<std::int64_t>(std::time(nullptr));
     });
     on(sim, kSys, 0x39, [](SystemState& st, const Command&, Bytes& body) {
@@ -193,6 +194,7 @@ SystemState::SystemState()
 }
 
 std::string rtcText(const SystemState& s) {
+    if (!s.rtcStopped.empty()) return s.rtcStopped;
     std::time_t now = std::time(nullptr) + static_cast<std::time_t>(s.rtcOffsetSeconds);
     struct tm tm {};
     gmtime_r(&now, &tm);

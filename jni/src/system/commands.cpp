@@ -1,8 +1,9 @@
 // System commands: one SP exchange each, status mapped to -s. Outputs the SP's table does not
 // say are written whatever the status are written on status 0 only.
+#include "system/commands.h"
+
 #include <cstring>
 
-#include "system/commands.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
@@ -109,8 +110,8 @@ TARVIX_API s32 sdkSetDeviceInfo(const u8* pucData, u32 uiLen) {
 
 TARVIX_API s32 sdkSetUserDeviceInfo(u32 uiIndex, const u8* pucData, u32 uiLen) {
     if (pucData == nullptr && uiLen > 0) return SDK_PARAMERR;
-    return sys::simple(cmd::SYS_USERINFO_SET, sp::req(sp::be16(sys::low16(uiIndex)), sp::be16(sys::low16(uiLen)),
-                                                      sp::bytes(pucData, uiLen)));
+    return sys::simple(cmd::SYS_USERINFO_SET,
+                       sp::req(sp::be16(sys::low16(uiIndex)), sp::be16(sys::low16(uiLen)), sp::bytes(pucData, uiLen)));
 }
 
 TARVIX_API s32 sdkGetUserDeviceInfo(u32 uiIndex, u8* pucOut, u32 uiOutSize) {
@@ -177,5 +178,4 @@ TARVIX_API s32 sdkSpiTest(void) {
     sdkDebug("Succeed\n");
     return rsp.status();
 }
-
 }

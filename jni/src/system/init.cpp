@@ -62,15 +62,24 @@ constexpr u32 kRate460800 = 460800;
 constexpr u32 kRate921600 = 921600;
 constexpr char kTtyS1[] = "/dev/ttyS1";
 constexpr TagMode kTagModes[] = {
-    {0, sp::kModeSpi, 0, nullptr},           {1, sp::kModeSpi, 0, nullptr},
-    {4, sp::kModeSpi, 0, nullptr},           {10, sp::kModeSpi, 0, nullptr},
-    {16, sp::kModeSpi, 0, nullptr},          {18, sp::kModeSpi, 0, nullptr},
-    {14, sp::kModeSpi, 0, kTtyS1},           {20, sp::kModeSpi, 0, kTtyS1},
-    {21, sp::kModeSpi, 0, kTtyS1},           {22, sp::kModeSpi, 0, kTtyS1},
-    {2, sp::kModeUart, kRate460800, nullptr}, {9, sp::kModeUart, kRate460800, nullptr},
-    {11, sp::kModeUart, kRate460800, nullptr}, {13, sp::kModeUart, kRate460800, kTtyS1},
-    {17, sp::kModeUart, kRate460800, kTtyS1}, {19, sp::kModeUart, kRate460800, kTtyS1},
-    {15, sp::kModeUart, kRate921600, nullptr}, {3, sp::kModeLibUsb, 0, nullptr},
+    {0, sp::kModeSpi, 0, nullptr},
+    {1, sp::kModeSpi, 0, nullptr},
+    {4, sp::kModeSpi, 0, nullptr},
+    {10, sp::kModeSpi, 0, nullptr},
+    {16, sp::kModeSpi, 0, nullptr},
+    {18, sp::kModeSpi, 0, nullptr},
+    {14, sp::kModeSpi, 0, kTtyS1},
+    {20, sp::kModeSpi, 0, kTtyS1},
+    {21, sp::kModeSpi, 0, kTtyS1},
+    {22, sp::kModeSpi, 0, kTtyS1},
+    {2, sp::kModeUart, kRate460800, nullptr},
+    {9, sp::kModeUart, kRate460800, nullptr},
+    {11, sp::kModeUart, kRate460800, nullptr},
+    {13, sp::kModeUart, kRate460800, kTtyS1},
+    {17, sp::kModeUart, kRate460800, kTtyS1},
+    {19, sp::kModeUart, kRate460800, kTtyS1},
+    {15, sp::kModeUart, kRate921600, nullptr},
+    {3, sp::kModeLibUsb, 0, nullptr},
     {12, sp::kModeLibUsb, 0, kTtyS1},
 };
 
@@ -136,5 +145,4 @@ TARVIX_API s32 sdkSysReadBaseSDKVer(u8* pcVer) {
     std::memcpy(pcVer, sys::kLibraryVersion, sizeof sys::kLibraryVersion);
     return 0;
 }
-
 }

@@ -44,5 +44,4 @@ TARVIX_API s32 sdkSysSetTime(void) {
     sys::logNow("time after");
     return ret;
 }
-
 }

@@ -37,13 +37,12 @@ TARVIX_API s32 getDeviceplatformTag(void) {
     char value[92] = {};
     platform::getProperty(sys::kTagProperty, value, sizeof value);
     s32 n = sys::tagNumber(value);
-    s32 tag = (n >= 0 && n <= sys::kLowTagMax) || (n >= sys::kHighTagMin && n <= sys::kHighTagMax) ? n
-                                                                                                  : sys::kTagFallback;
+    s32 tag =
+        (n >= 0 && n <= sys::kLowTagMax) || (n >= sys::kHighTagMin && n <= sys::kHighTagMax) ? n : sys::kTagFallback;
     sp::setPlatformTag(tag);
     sdkDebug("getDeviceplatformTag=%d", static_cast<int>(tag));
     return tag;
 }
 
 TARVIX_API s32 getgdevicePlatform(void) { return sp::platformTag(); }
-
 }

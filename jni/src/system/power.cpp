@@ -1,5 +1,7 @@
 // Power of the printer module, QR scanner, fingerprint sensor, UARTs and USB, and the tag-2 LEDs:
 // each platform switches them through its own kernel files, named in the tables below.
+#include "tarvix/power.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,7 +9,6 @@
 #include "platform/platform.h"
 #include "system/commands.h"
 #include "tarvix/debug.h"
-#include "tarvix/power.h"
 #include "tarvix/util.h"
 
 namespace sys {
@@ -256,9 +257,9 @@ TARVIX_API s32 getUart0InterfaceName(char* pcName) { return sys::copyByModel({"d
 TARVIX_API s32 getUart1InterfaceName(char* pcName) { return sys::copyByModel({"dev/tty/MT1", "dev/ttyS4"}, pcName); }
 
 TARVIX_API s32 Uart0PowerOperate(s32 siOn) {
-    return sys::powerByModel({"/sys/bus/platform/drivers/peripheral/peripheral/uart1_power",
-                              "/sys/class/leds/UART_PWREN2/brightness"},
-                             siOn);
+    return sys::powerByModel(
+        {"/sys/bus/platform/drivers/peripheral/peripheral/uart1_power", "/sys/class/leds/UART_PWREN2/brightness"},
+        siOn);
 }
 TARVIX_API s32 Uart1PowerOperate(s32 siOn) {
     return sys::powerByModel({"/sys/bus/platform/drivers/peripheral/peripheral/uart2_power", nullptr}, siOn);
@@ -266,5 +267,4 @@ TARVIX_API s32 Uart1PowerOperate(s32 siOn) {
 TARVIX_API s32 UsbDevicePowerOperate(s32 siOn) {
     return sys::powerByModel({"/sys/class/leds/UART_PWREN1/brightness", nullptr}, siOn);
 }
-
 }

@@ -16,19 +16,20 @@ struct SystemState {
 
     // Handshake (0C 30).
     int handshakes = 0;
-    bool hostProven = false;     // the last R || E checked out
-    bool authenticated = false;  // the last handshake was answered with status 0
-    bool wrongY = false;         // fault: Y is not the encryption of X
-    bool silent = false;         // fault: the handshake is never answered
+    bool hostProven = false;            // the last R || E checked out
+    bool authenticated = false;         // the last handshake was answered with status 0
+    bool wrongY = false;                // fault: Y is not the encryption of X
+    bool silent = false;                // fault: the handshake is never answered
     std::uint8_t badHostStatus = 0x01;  // status when E is not the encryption of R
 
     // Status byte to answer a command with instead of 0 (its data still follows), keyed cls << 8 | num.
     std::map<std::uint16_t, std::uint8_t> statusFor;
 
     std::string firmwareVersion = "SPSIM-V2.3.1";
-    Bytes serialBcd;   // 23 08
-    Bytes customerSn;  // 23 06
+    Bytes serialBcd;                    // 23 08
+    Bytes customerSn;                   // 23 06
     std::int64_t rtcOffsetSeconds = 0;  // the SP clock runs this far from the host's
+    std::string rtcStopped;             // when set, the clock stands at this text
     Bytes deviceInfo;
     std::map<std::uint16_t, Bytes> userInfo;
     Bytes spStatus;
