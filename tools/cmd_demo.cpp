@@ -1,8 +1,12 @@
 // "tarvix demo": a short tour of what the libraries do, for the README's demo command.
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "command.h"
 #include "tarvix/debug.h"
+#include "tarvix/power.h"
+#include "tarvix/system.h"
 #include "tarvix/util.h"
 
 namespace {
@@ -32,8 +36,27 @@ void utilityLayer() {
     std::printf("1234 packed into 3 BCD bytes: %s\n", reinterpret_cast<char*>(hex));
 }
 
+// With a (virtual) terminal under TARVIX_SYSROOT: detect the platform and run the handshake.
+void bootTerminal() {
+    if (std::getenv("TARVIX_SYSROOT") == nullptr) return;
+    std::printf("== booting the terminal under %s\n", std::getenv("TARVIX_SYSROOT"));
+    std::printf("platform tag %d\n", getDeviceplatformTag());
+    std::fflush(stdout);
+    sdkShowLog(1);
+    struct timespec t0 {
+    }, t1{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    s32 ret = sdkSysInit();
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    sdkShowLog(0);
+    long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+    std::printf("sdkSysInit gives %d after %ld ms; the SP %s the transport key\n", ret, ms,
+                checkDevice() == 1 ? "proved it holds" : "did not prove");
+}
+
 int demo(const tool::Args&) {
     utilityLayer();
+    bootTerminal();
 
     std::printf("== debug log (level 2): a titled hex dump\n");
     std::fflush(stdout);

@@ -1,5 +1,43 @@
 #!/usr/bin/env bash
-# The demo: the built tools against the virtual secure processor.
+# The demo: the built tools against the virtual secure processor. A temporary sysroot holds the
+# platform property and the SP's pty at dev/ttyMT1; tarvix-spsim answers on it.
 set -euo pipefail
 BUILD=${1:-build}
-exec "$BUILD/bin/tarvix" demo
+"$BUILD/bin/tarvix" demo
+
+SYSROOT=$(mktemp -d "${TMPDIR:-/tmp}/tarvix-demo-XXXXXX")
+SIM_PID=""
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  rm -rf "$SYSROOT"
+}
+trap cleanup EXIT
+mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
+# Platform tag 2: the SP on UART port 3 (dev/ttyMT1) at 460800 bit/s.
+printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
+export TARVIX_SYSROOT="$SYSROOT"
+
+"$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" &
+SIM_PID=$!
+for _ in $(seq 1 100); do
+  grep -q '^ready' "$SYSROOT/spsim.out" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q '^ready' "$SYSROOT/spsim.out" || { echo "tarvix-spsim did not start"; exit 1; }
+echo "== virtual SP: $(cat "$SYSROOT/spsim.out")"
+
+TARVIX_LOG_FILE="$SYSROOT/boot.log" "$BUILD/bin/tarvix" demo | sed -n '/== booting/,/^sdkSysInit/p'
+grep -E 'Versin|SysInitialize iRet|cnt=' "$SYSROOT/boot.log" | sed 's/^/  log: /' || true
+echo "== tarvix info"
+"$BUILD/bin/tarvix" info
+echo "== tarvix beep; tarvix led 0x0F on (tag 2: LED files under the sysroot)"
+"$BUILD/bin/tarvix" beep 1 200
+"$BUILD/bin/tarvix" led 0x0F on
+for f in led_pwr_en led1 led2 led3 led4; do
+  printf '  %s=%s\n' "$f" "$(cat "$SYSROOT/sys/bus/platform/drivers/test_led/$f" 2>/dev/null || echo '?')"
+done
+echo "== tarvix rtc set 20300102030405; tarvix rtc get"
+"$BUILD/bin/tarvix" rtc set 20300102030405
+"$BUILD/bin/tarvix" rtc get
+echo "== tarvix spi-test"
+"$BUILD/bin/tarvix" spi-test
