@@ -83,6 +83,7 @@ void exitCommand(BootLoader& b, Bytes& body) {
     } else {
         b.firmware = b.image;
     }
+    b.installedBlocks = b.blocks;
     ++b.installs;
     jumpToApplication(b);
     body = {kOk};

@@ -36,6 +36,7 @@ struct BootLoader {
 
     // Results.
     Bytes firmware;         // the last application image checked and installed
+    std::vector<std::size_t> installedBlocks;  // block sizes of the last installed image
     Bytes font;
     int installs = 0;
     int jumps = 0;          // returns to the application
