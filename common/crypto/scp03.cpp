@@ -185,8 +185,7 @@ TARVIX_API s32 CMAC(const u8* pucData, u32 uiLen, const u8* pucKey, u32 uiUnused
     return 0;
 }
 
-TARVIX_API s32 KDF(const u8* pucKey, u8 ucConstant, u32 uiBits, const u8* pucContext, u32 uiContextLen,
-                   u8* pucOut) {
+TARVIX_API s32 KDF(const u8* pucKey, u8 ucConstant, u32 uiBits, const u8* pucContext, u32 uiContextLen, u8* pucOut) {
     if (pucKey == nullptr || pucOut == nullptr || (pucContext == nullptr && uiContextLen > 0)) {
         return crypto::kBadArgument;
     }
@@ -346,7 +345,6 @@ TARVIX_API s32 UnwrapResp(const u8* pucData, u32 uiLen, u8 ucSw1, u8 ucSw2, u8* 
     *puiOutLen = static_cast<u32>(plainLen);
     return 0;
 }
-
 }
 
 #endif

@@ -7,13 +7,13 @@
 TARVIX_BEGIN_DECLS
 
 /* ---- boot-loader commands (letter pairs) ------------------------------------------------- */
-TARVIX_API s32 sdkJumpBoot(void);                           /* J U: application -> boot loader */
-TARVIX_API s32 sdkLoadType(void);                           /* A P: an application image follows */
-TARVIX_API s32 sdkLoadFontType(void);                       /* L I: a font image follows */
-TARVIX_API s32 sdkLoadSize(u32 uiSize);                     /* L E: image size, 20000 ms */
-TARVIX_API s32 sdkLoadData(u32 uiLen, const u8* pucData);   /* D A: one block */
-TARVIX_API s32 sdkCheckData(void);                          /* E X: check the image and start it */
-TARVIX_API s32 sdkJumpApp(void);                            /* E X with 100 ms: back to the application */
+TARVIX_API s32 sdkJumpBoot(void);                         /* J U: application -> boot loader */
+TARVIX_API s32 sdkLoadType(void);                         /* A P: an application image follows */
+TARVIX_API s32 sdkLoadFontType(void);                     /* L I: a font image follows */
+TARVIX_API s32 sdkLoadSize(u32 uiSize);                   /* L E: image size, 20000 ms */
+TARVIX_API s32 sdkLoadData(u32 uiLen, const u8* pucData); /* D A: one block */
+TARVIX_API s32 sdkCheckData(void);                        /* E X: check the image and start it */
+TARVIX_API s32 sdkJumpApp(void);                          /* E X with 100 ms: back to the application */
 
 /* Mutual 3DES handshake with the boot loader under the two boot keys: 0, -1600 - s,
  * 254 when the boot loader's echo of the challenge is wrong, or an exchange error. */
@@ -42,7 +42,7 @@ TARVIX_API s32 DeviceShakeHandT(void);
 /* 25 07: sends the first uiLen % 256 bytes of pucBuf; the SP's answer (at most 264 bytes) is copied back
  * into pucBuf, which holds 264 bytes, whenever a response arrives. */
 TARVIX_API s32 sdkGetPubEncData(u8* pucBuf, u32 uiLen);
-TARVIX_API s32 sdkDownLoadKey(u32 uiLen, const u8* pucData);   /* 25 08, length-prefixed */
+TARVIX_API s32 sdkDownLoadKey(u32 uiLen, const u8* pucData); /* 25 08, length-prefixed */
 /* 25 0B: a 16-byte key field, zero-filled after a shorter key; longer keys: the first 16 bytes. */
 TARVIX_API s32 sdkUpdataDevKey(u32 uiLen, const u8* pucKey);
 TARVIX_API s32 sdkDownLoadPubKey(u32 uiLen, const u8* pucData); /* 25 0C, length-prefixed; -1500 - s */
@@ -53,10 +53,10 @@ TARVIX_API s32 sdkReadPubKey(u32* puiLen, u8* pucBuf);
  * length-prefixed data. Both -1600 - s. */
 TARVIX_API s32 sdkRequestUnLock(u8* pucOut);
 TARVIX_API s32 sdkUnLock(u32 uiLen, const u8* pucData);
-TARVIX_API s32 sdkSysSetCustomerSn(const char* pcSn);                 /* 23 05; -s */
-TARVIX_API s32 sdkSysDonwLoadSn(const u8* pucData, u32 uiLen);        /* 23 07, uiLen % 256 bytes; -s */
-TARVIX_API s32 sdkGetPukKeyStatus(u8* pucOut);                        /* 0C 33: 5 bytes on success; -s */
-TARVIX_API s32 sdkVerifyCustomerKey(const u8* pucKey);                /* 0C 54: 64 bytes; -s */
+TARVIX_API s32 sdkSysSetCustomerSn(const char* pcSn);                    /* 23 05; -s */
+TARVIX_API s32 sdkSysDonwLoadSn(const u8* pucData, u32 uiLen);           /* 23 07, uiLen % 256 bytes; -s */
+TARVIX_API s32 sdkGetPukKeyStatus(u8* pucOut);                           /* 0C 33: 5 bytes on success; -s */
+TARVIX_API s32 sdkVerifyCustomerKey(const u8* pucKey);                   /* 0C 54: 64 bytes; -s */
 TARVIX_API s32 sdkModifyCustomerKey(const u8* pucOld, const u8* pucNew); /* 0C 55: 64 + 64 bytes; -s */
 
 /* Replaces the library's transport key: at most 16 bytes are taken, a shorter key is zero-filled.

@@ -11,11 +11,11 @@ namespace {
 constexpr std::uint8_t kOk = 0x00;
 constexpr std::uint8_t kNotInBoot = kUnknownStatus;  // the application does not know the command
 constexpr std::uint8_t kBadLength = 0x01;
-constexpr std::uint8_t kNoSize = 0x02;      // data before L E
-constexpr std::uint8_t kTooMuch = 0x03;     // more data than announced, or a block over 1024
-constexpr std::uint8_t kCheckFailed = 0x04; // E X after an incomplete image
+constexpr std::uint8_t kNoSize = 0x02;       // data before L E
+constexpr std::uint8_t kTooMuch = 0x03;      // more data than announced, or a block over 1024
+constexpr std::uint8_t kCheckFailed = 0x04;  // E X after an incomplete image
 constexpr std::uint8_t kHandshakeFailed = 0x05;
-constexpr std::uint8_t kNoType = 0x06;      // L E before A P / L I
+constexpr std::uint8_t kNoType = 0x06;  // L E before A P / L I
 constexpr std::size_t kMaxBlock = 1024;
 constexpr std::size_t kChallenge = 8;
 

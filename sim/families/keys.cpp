@@ -68,9 +68,8 @@ void install(Sim& sim) {
         p.devKey = c.data;
         body = {kOk};
     });
-    add(sim, 0x25, 0x0C, [](Provisioning& p, const Command& c, Bytes& body) {
-        body = {prefixed(c.data, p.pubKey) ? kOk : kBadLength};
-    });
+    add(sim, 0x25, 0x0C,
+        [](Provisioning& p, const Command& c, Bytes& body) { body = {prefixed(c.data, p.pubKey) ? kOk : kBadLength}; });
     add(sim, 0x25, 0x0D, [](Provisioning& p, const Command&, Bytes& body) {
         body = {kOk};
         body.insert(body.end(), p.pubKey.begin(), p.pubKey.end());

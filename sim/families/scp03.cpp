@@ -81,8 +81,8 @@ Bytes fromHex(const char* hex) {
 
 namespace {
 constexpr std::uint8_t kOk = 0x00;
-constexpr std::uint8_t kRefused = 0x01;      // bad length or no INITIALIZE UPDATE before
-constexpr std::uint8_t kAuthFailed = 0x02;   // host cryptogram or C-MAC wrong
+constexpr std::uint8_t kRefused = 0x01;     // bad length or no INITIALIZE UPDATE before
+constexpr std::uint8_t kAuthFailed = 0x02;  // host cryptogram or C-MAC wrong
 constexpr std::uint8_t kSecurityLevel = 0x33;
 constexpr std::size_t kBlock = 16;
 constexpr std::size_t kHalf = 8;
@@ -96,7 +96,9 @@ Bytes cat(std::initializer_list<const Bytes*> parts) {
     for (const Bytes* p : parts) out.insert(out.end(), p->begin(), p->end());
     return out;
 }
-Bytes first(const Bytes& b, std::size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(std::min(n, b.size()))); }
+Bytes first(const Bytes& b, std::size_t n) {
+    return Bytes(b.begin(), b.begin() + static_cast<long>(std::min(n, b.size())));
+}
 }  // namespace
 
 Scp03Sp::Scp03Sp() : enc_(ossl::fromHex(kDefaultEnc)), mac_(ossl::fromHex(kDefaultMac)), chain_(kBlock, 0) {}
@@ -180,13 +182,15 @@ bool Scp03Sp::unwrapCommand(const Bytes& w, Bytes& plain) {
     const std::size_t cipherLen = lc - kHalf;
     const Bytes macInput(w.begin(), w.begin() + static_cast<long>(5 + cipherLen));
     const Bytes tag = ossl::aesCmac(smac_, cat({&chain_, &macInput}));
-    if (first(tag, kHalf) != Bytes(w.begin() + static_cast<long>(5 + cipherLen), w.begin() + static_cast<long>(5 + lc))) {
+    if (first(tag, kHalf) !=
+        Bytes(w.begin() + static_cast<long>(5 + cipherLen), w.begin() + static_cast<long>(5 + lc))) {
         return false;
     }
     Bytes data;
     if (cipherLen > 0) {
         if (cipherLen % kBlock != 0) return false;
-        data = ossl::aesCbc(senc_, icv(0x00), Bytes(w.begin() + 5, w.begin() + static_cast<long>(5 + cipherLen)), false);
+        data =
+            ossl::aesCbc(senc_, icv(0x00), Bytes(w.begin() + 5, w.begin() + static_cast<long>(5 + cipherLen)), false);
         auto pad = std::find(data.rbegin(), data.rbegin() + kBlock, 0x80);
         if (pad == data.rbegin() + kBlock || !std::all_of(data.rbegin(), pad, [](std::uint8_t b) { return b == 0; })) {
             return false;

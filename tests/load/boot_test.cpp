@@ -112,7 +112,7 @@ class Handshake : public UartLink, public ::testing::WithParamInterface<Keys> {}
 TEST_P(Handshake, BothKeysMustMatchTheBootLoaders) {
     auto& boot = sim.state<spsim::BootLoader>();
     boot.powerUpInBoot();
-    boot.rate = 0;  // this test is about keys, not bit rates
+    boot.rate = 0;                                    // this test is about keys, not bit rates
     if (GetParam().wrongFirst) boot.key1[0] ^= 0x02;  // not a parity bit, which DES ignores
     if (GetParam().wrongSecond) boot.key2[15] ^= 0x80;
     EXPECT_EQ(DeviceShakeHand(), GetParam().result);

@@ -1,10 +1,11 @@
 // SCP03: AES-CMAC against NIST SP 800-38B and OpenSSL, command wrapping and response unwrapping
 // checked by the virtual SP's independent OpenSSL side, and a whole session over the pty.
+#include "common/crypto/scp03.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "common/crypto/scp03.h"
 #include "link/exchange.h"
 #include "link/link_fixture.h"
 #include "spsim/scp03.h"
@@ -147,7 +148,9 @@ TEST_P(Wrapping, LengthsFollowThePaddingAndTheSpRecoversTheApdu) {
     ASSERT_EQ(w.size(), s.wrappedLength);
     EXPECT_EQ(toHex(w.data(), 4), toHex(apdu.data(), 4));
     EXPECT_EQ(w[4], s.lc);
-    if (s.le >= 0) EXPECT_EQ(w.back(), s.le);
+    if (s.le >= 0) {
+        EXPECT_EQ(w.back(), s.le);
+    }
     EXPECT_EQ(gCmdCount, before + 1);
     Bytes plain;
     ASSERT_TRUE(sp().unwrapCommand(w, plain));
@@ -228,16 +231,18 @@ TEST_F(Channel, WholeSessionOverTheLinkKeepsCountersAndChainingInStep) {
         const bool known = plain[1] != 0xB0;
         Bytes data(plain.begin(), plain.end());  // the card echoes the plain command
         body = {0x00};
-        Bytes answer = known ? spsim::scp03(s).wrapResponse(data, 0x90, 0x00) : spsim::scp03(s).wrapResponse({}, 0x6A, 0x82);
+        Bytes answer =
+            known ? spsim::scp03(s).wrapResponse(data, 0x90, 0x00) : spsim::scp03(s).wrapResponse({}, 0x6A, 0x82);
         body.insert(body.end(), answer.begin(), answer.end());
     });
-    const char* apdus[] = {"00 A4 04 00 07 A0000000031010 00", "80 CA 9F 7F 00", "00 B2 01 0C 00",
-                           "00 B0 00 00 10", "80 A8 00 00 02 8300 00"};
+    const char* apdus[] = {"00 A4 04 00 07 A0000000031010 00", "80 CA 9F 7F 00", "00 B2 01 0C 00", "00 B0 00 00 10",
+                           "80 A8 00 00 02 8300 00"};
     for (const char* text : apdus) {
         const Bytes apdu = fromHex(text);
         const Bytes w = wrap(apdu);
         sp::Response rsp;
-        ASSERT_GT(sp::exchange(sp::Cmd{0x01, 0x54}, sp::req(sp::bytes(w.data(), w.size())), sp::kDefaultTimeout, rsp), 0);
+        ASSERT_GT(sp::exchange(sp::Cmd{0x01, 0x54}, sp::req(sp::bytes(w.data(), w.size())), sp::kDefaultTimeout, rsp),
+                  0);
         ASSERT_EQ(rsp.status(), 0) << text;
         Bytes answer(rsp.raw() + 1, rsp.raw() + rsp.length());
         Bytes plain;

@@ -146,7 +146,9 @@ TARVIX_API s32 sdkLoadSize(u32 uiSize) {
 TARVIX_API s32 sdkLoadData(u32 uiLen, const u8* pucData) {
     return load::command(load::direct, cmd::BOOT_LOAD_DATA, sp::req(sp::bytes(pucData, uiLen)), sp::kDefaultTimeout);
 }
-TARVIX_API s32 sdkCheckData(void) { return load::command(load::direct, cmd::BOOT_EXIT, sp::req(), sp::kDefaultTimeout); }
+TARVIX_API s32 sdkCheckData(void) {
+    return load::command(load::direct, cmd::BOOT_EXIT, sp::req(), sp::kDefaultTimeout);
+}
 TARVIX_API s32 sdkJumpApp(void) {
     return load::command(load::direct, cmd::BOOT_EXIT, sp::req(), load::kJumpAppTimeoutMs);
 }
@@ -190,5 +192,4 @@ TARVIX_API s32 DeviceShakeHandT(void) {
     if (port.enableResult() != 0) return port.enableResult();
     return load::shakeHand(load::tunnel, sp::kDefaultTimeout);
 }
-
 }

@@ -56,8 +56,7 @@ TARVIX_API s32 sdkRequestUnLock(u8* pucOut) {
 }
 
 TARVIX_API s32 sdkUnLock(u32 uiLen, const u8* pucData) {
-    return sp::call(cmd::KEY_UNLOCK, load::prefixed(uiLen, pucData).secret(), sp::kDefaultTimeout,
-                    processLoadKeySpRet);
+    return sp::call(cmd::KEY_UNLOCK, load::prefixed(uiLen, pucData).secret(), sp::kDefaultTimeout, processLoadKeySpRet);
 }
 
 TARVIX_API s32 sdkUpdataDevKey(u32 uiLen, const u8* pucKey) {
@@ -118,5 +117,4 @@ TARVIX_API s32 sdkUpdataSdkKey(u32 uiLen, const u8* pucKey) {
     crypto::wipe(key, sizeof key);
     return 0;
 }
-
 }

@@ -37,7 +37,8 @@ TARVIX_API s32 sdkScp03InitUpdate(const u8* pucHostChallenge, u8* pucCardChallen
 
 TARVIX_API s32 sdkScp03extAuth(const u8* pucHostCryptogram, const u8* pucMac) {
     if (pucHostCryptogram == nullptr || pucMac == nullptr) return SDK_PARAMERR;
-    return sp::call(cmd::SCP03_EXT_AUTH, sp::req(sp::bytes(pucHostCryptogram, kPart), sp::bytes(pucMac, kPart)).secret(),
+    return sp::call(cmd::SCP03_EXT_AUTH,
+                    sp::req(sp::bytes(pucHostCryptogram, kPart), sp::bytes(pucMac, kPart)).secret(),
                     sp::kDefaultTimeout, processSysSpRet);
 }
 
@@ -49,5 +50,4 @@ TARVIX_API s32 sdkSetSCP03Key(const u8* pucEncKey, const u8* pucMacKey) {
     if (ret == 0) crypto::scp03::setOpen(true);
     return ret;
 }
-
 }

@@ -17,14 +17,14 @@ struct BootLoader {
     // on UART it then listens at 230400 bit/s only.
     void powerUpInBoot();
 
-    bool active = false;    // the boot loader runs instead of the application
-    std::uint32_t rate = 0; // UART rate it listens at; 0: the rate the application used (after J U)
-    Bytes key1, key2;       // handshake keys, from the build settings
+    bool active = false;     // the boot loader runs instead of the application
+    std::uint32_t rate = 0;  // UART rate it listens at; 0: the rate the application used (after J U)
+    Bytes key1, key2;        // handshake keys, from the build settings
 
     // Handshake.
-    int stage = 0;          // 1 after the first step was answered
-    Bytes challenge;        // R2 of the current handshake
-    bool shaken = false;    // the last handshake succeeded
+    int stage = 0;        // 1 after the first step was answered
+    Bytes challenge;      // R2 of the current handshake
+    bool shaken = false;  // the last handshake succeeded
     int handshakes = 0;
 
     // Download.
@@ -35,12 +35,12 @@ struct BootLoader {
     std::vector<std::size_t> blocks;
 
     // Results.
-    Bytes firmware;         // the last application image checked and installed
+    Bytes firmware;                            // the last application image checked and installed
     std::vector<std::size_t> installedBlocks;  // block sizes of the last installed image
     Bytes font;
     int installs = 0;
-    int jumps = 0;          // returns to the application
-    int ignored = 0;        // requests not answered while the boot loader runs
+    int jumps = 0;    // returns to the application
+    int ignored = 0;  // requests not answered while the boot loader runs
 
     void resetDownload();
 };

@@ -11,7 +11,7 @@ namespace spsim {
 namespace ossl {
 Bytes aesEcb(const Bytes& key, const Bytes& block, bool encrypt);
 Bytes aesCbc(const Bytes& key, const Bytes& iv, const Bytes& data, bool encrypt);  // no padding
-Bytes aesCmac(const Bytes& key, const Bytes& data);                               // 16-byte tag
+Bytes aesCmac(const Bytes& key, const Bytes& data);                                // 16-byte tag
 Bytes tdes2Ecb(const Bytes& key16, const Bytes& block8, bool encrypt);             // K1 K2 K1
 Bytes random(std::size_t n);
 Bytes fromHex(const char* hex);
