@@ -105,7 +105,7 @@ s32 initialize(JNIEnv* env, jint mode) {
     } else if (JNI_HAVE(proThreadInit)) {
         proThreadInit();
     }
-    ret = JNI_HAVE(sdkSysInitialize) ? sdkSysInitialize(static_cast<u8>(mode)) : SDK_NOTSUPPORT;
+    ret = JNI_HAVE(sdkSysInitialize) ? sdkSysInitialize(mode) : SDK_NOTSUPPORT;
     sdkDebug("sdkSysInit() iRet =  %d\n", static_cast<int>(ret));
     return ret;
 }

@@ -9,17 +9,18 @@
 extern "C" {
 // System initialisation and commands.
 JNI_PENDING s32 sdkSysInit(void);
-JNI_PENDING s32 sdkSysInitialize(u8 ucMode);
+JNI_PENDING s32 sdkSysInitialize(s32 siMode);
 JNI_PENDING s32 proThreadInit(void);
 JNI_PENDING s32 sdkGetDevName(u8* pucOut);
 JNI_PENDING s32 sdkGetDeviceInfo(u8* pucOut, u8* pucLen);
-JNI_PENDING s32 sdkSysRandom(u8* pucOut, u32 uiCount);
+JNI_PENDING s32 sdkSysRandom(u8* pucOut, s32 siCount);
 JNI_PENDING s32 sdkSysReadBaseSDKVer(u8* pucOut);
 JNI_PENDING s32 sdkSysGetSn(u8* pucOut);
 JNI_PENDING s32 sdkSysFirmwareVer(u8* pucOut);
 JNI_PENDING s32 sdkGetSpStatus(u8* pucOut);
 // Platform detection.
 JNI_PENDING s32 getDeviceplatformTag(void);
+JNI_PENDING s32 sdkFingerPrintPower(s32 siOn);
 }
 
 // True when the family providing f is linked in.

@@ -43,7 +43,7 @@ JNI_ENTRY(sdkSysRandom, (jOut, count), jbyteArray jOut, jint count) {
     return jni::run(env, "sdkSysRandom", jni::kLocal, [&] {
         JNI_NEED(sdkSysRandom);
         jni::OutBytes<jni::kOut> out(env, jOut);
-        s32 ret = sdkSysRandom(out.data(), static_cast<u32>(count));
+        s32 ret = sdkSysRandom(out.data(), count);
         u32 written = static_cast<u32>(count) <= kRandomMax ? static_cast<u32>(count) : 0;
         return jni::copyBack(ret, out.first(written));
     });
