@@ -14,3 +14,12 @@ for _ in $(seq 1 100); do grep -q '^ready' "$SIM_OUT" 2>/dev/null && break; slee
 echo "== virtual SP: $(head -n1 "$SIM_OUT")"
 
 TARVIX_SYSROOT="$SYSROOT" "$BUILD/bin/tarvix" demo
+
+# The example Java app on the same virtual terminal, initialised by sdkSysInit on a UART platform.
+if [ -f "$BUILD/java/tarvix-sdk.jar" ] && command -v java >/dev/null; then
+  echo "== Java example app (com.pos.example.DeviceInfo)"
+  mkdir -p "$SYSROOT/system"
+  echo "ro.qmr.platform.tag=qmrpt002" >"$SYSROOT/system/build.prop"
+  TARVIX_SYSROOT="$SYSROOT" java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" \
+    com.pos.example.DeviceInfo || echo "(the Java example needs the system family)"
+fi
