@@ -39,3 +39,7 @@ echo "== tarvix rtc set 20300102030405; tarvix rtc get"
 "$BUILD/bin/tarvix" rtc get
 echo "== tarvix spi-test"
 "$BUILD/bin/tarvix" spi-test
+
+# The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
+echo "== Java example app (com.pos.example.DeviceInfo)"
+java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo
