@@ -1,16 +1,45 @@
 #!/usr/bin/env bash
-# The demo: the built tools against the virtual secure processor.
+# The demo: the built tools against the virtual secure processor. A temporary sysroot holds the
+# platform property and the SP's pty at dev/ttyMT1; tarvix-spsim answers on it.
 set -euo pipefail
 BUILD=${1:-build}
 
-# The virtual SP on a pty, reached as $TARVIX_SYSROOT/dev/ttyMT1.
-SYSROOT=$(mktemp -d /tmp/tarvix-demo-XXXXXX)
-SIM_OUT="$SYSROOT/spsim.out"
-"$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" >"$SIM_OUT" 2>&1 &
-SIM_PID=$!
-cleanup() { kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; rm -rf "$SYSROOT"; }
+SYSROOT=$(mktemp -d "${TMPDIR:-/tmp}/tarvix-demo-XXXXXX")
+SIM_PID=""
+cleanup() {
+  if [ -n "$SIM_PID" ]; then kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; fi
+  rm -rf "$SYSROOT"
+}
 trap cleanup EXIT
-for _ in $(seq 1 100); do grep -q '^ready' "$SIM_OUT" 2>/dev/null && break; sleep 0.05; done
-echo "== virtual SP: $(head -n1 "$SIM_OUT")"
+mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
+# Platform tag 2: the SP on UART port 3 (dev/ttyMT1) at 460800 bit/s.
+printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
+export TARVIX_SYSROOT="$SYSROOT"
 
-TARVIX_SYSROOT="$SYSROOT" "$BUILD/bin/tarvix" demo
+"$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" 2>&1 &
+SIM_PID=$!
+for _ in $(seq 1 100); do
+  grep -q '^ready' "$SYSROOT/spsim.out" 2>/dev/null && break
+  sleep 0.05
+done
+grep -q '^ready' "$SYSROOT/spsim.out" || { echo "tarvix-spsim did not start"; exit 1; }
+echo "== virtual SP: $(head -n1 "$SYSROOT/spsim.out")"
+
+"$BUILD/bin/tarvix" demo
+echo "== tarvix info"
+"$BUILD/bin/tarvix" info
+echo "== tarvix beep; tarvix led 0x0F on (tag 2: LED files under the sysroot)"
+"$BUILD/bin/tarvix" beep 1 200
+"$BUILD/bin/tarvix" led 0x0F on
+for f in led_pwr_en led1 led2 led3 led4; do
+  printf '  %s=%s\n' "$f" "$(cat "$SYSROOT/sys/bus/platform/drivers/test_led/$f" 2>/dev/null || echo '?')"
+done
+echo "== tarvix rtc set 20300102030405; tarvix rtc get"
+"$BUILD/bin/tarvix" rtc set 20300102030405
+"$BUILD/bin/tarvix" rtc get
+echo "== tarvix spi-test"
+"$BUILD/bin/tarvix" spi-test
+
+# The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
+echo "== Java example app (com.pos.example.DeviceInfo)"
+java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo

@@ -117,6 +117,7 @@ Outgoing Sim::respond(const Bytes& request) {
     Outgoing out;
     Command cmd;
     if (!parseRequest(request, &cmd)) return out;
+    if (listener_ && !listener_(*this, cmd)) return out;
     Bytes body = dispatch(cmd);
     if (take(faults_.drop)) return out;
     out.answer = true;
@@ -129,6 +130,11 @@ Outgoing Sim::respond(const Bytes& request) {
     if (take(faults_.badLrc)) out.frame.back() ^= 0xFF;
     if (take(faults_.truncate) && faults_.truncateTo < out.frame.size()) out.frame.resize(faults_.truncateTo);
     return out;
+}
+
+void Sim::setListener(Listener l) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    listener_ = std::move(l);
 }
 
 std::vector<Bytes> Sim::requests() const {

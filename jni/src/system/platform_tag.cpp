@@ -1,0 +1,48 @@
+// Platform tag from the system property, and the model-dependent UART node names.
+#include <cstdio>
+#include <cstring>
+
+#include "link/state.h"
+#include "platform/platform.h"
+#include "tarvix/debug.h"
+#include "tarvix/power.h"
+
+namespace sys {
+namespace {
+constexpr char kTagProperty[] = "ro.qmr.platform.tag";
+constexpr char kTagPrefix[] = "qmrpt";
+constexpr std::size_t kTagDigits = 3;
+constexpr s32 kTagFallback = 19;  // absent or unknown property; also qmrpt005..008
+constexpr s32 kLowTagMax = 4;
+constexpr s32 kHighTagMin = 9;
+constexpr s32 kHighTagMax = 23;
+
+// "qmrptNNN" -> NNN, or -1 when the text is not of that shape.
+s32 tagNumber(const char* value) {
+    const std::size_t prefix = sizeof kTagPrefix - 1;
+    if (std::strlen(value) != prefix + kTagDigits || std::strncmp(value, kTagPrefix, prefix) != 0) return -1;
+    s32 n = 0;
+    for (std::size_t i = prefix; i < prefix + kTagDigits; ++i) {
+        if (value[i] < '0' || value[i] > '9') return -1;
+        n = n * 10 + (value[i] - '0');
+    }
+    return n;
+}
+}  // namespace
+}  // namespace sys
+
+extern "C" {
+
+TARVIX_API s32 getDeviceplatformTag(void) {
+    char value[92] = {};
+    platform::getProperty(sys::kTagProperty, value, sizeof value);
+    s32 n = sys::tagNumber(value);
+    s32 tag =
+        (n >= 0 && n <= sys::kLowTagMax) || (n >= sys::kHighTagMin && n <= sys::kHighTagMax) ? n : sys::kTagFallback;
+    sp::setPlatformTag(tag);
+    sdkDebug("getDeviceplatformTag=%d", static_cast<int>(tag));
+    return tag;
+}
+
+TARVIX_API s32 getgdevicePlatform(void) { return sp::platformTag(); }
+}

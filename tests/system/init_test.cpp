@@ -1,0 +1,199 @@
+// Initialisation end to end: the transport-key handshake over the pty against the virtual SP
+// (proof checked both ways, retries and their count), connect mode by platform tag, the tag table.
+#include <cstring>
+
+#include "system_fixture.h"
+
+namespace systest {
+namespace {
+
+using testsupport::fromHex;
+
+constexpr std::uint8_t kSys = 0x0C;
+constexpr std::uint8_t kHandshake = 0x30;
+
+class Init : public SysLink {
+protected:
+    void SetUp() override {
+        SysLink::SetUp();
+        sysInitFlag = 0;
+        _gConnect_mode = sp::kModeSpi;
+    }
+};
+
+TEST_F(Init, HandshakeProvesBothSidesAndMarksTheDeviceInitialised) {
+    ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
+    EXPECT_EQ(checkDevice(), 1);
+    EXPECT_EQ(sysInitFlag, 1);
+    EXPECT_EQ(_gConnect_mode, sp::kModeUart);
+    EXPECT_TRUE(spState().hostProven);
+    EXPECT_TRUE(spState().authenticated);
+    auto reqs = requestsOf(kSys, kHandshake);
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(fromHex(reqs[0]).size(), 2u + 16u);  // R || E
+    EXPECT_TRUE(log.contains("Tarvix SDK Versin :V4.1.6_R260721,Compiled on "));
+    EXPECT_TRUE(log.contains("cnt=25,iRet=0"));
+}
+
+TEST_F(Init, EachHandshakeDrawsAFreshChallenge) {
+    ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
+    ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
+    auto reqs = requestsOf(kSys, kHandshake);
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_NE(reqs[0], reqs[1]);
+}
+
+TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
+    platform::testclock::enable(true);
+    spState().wrongY = true;
+    EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
+    EXPECT_EQ(checkDevice(), 0);
+    EXPECT_EQ(requestsOf(kSys, kHandshake).size(), 26u);
+    EXPECT_EQ(logCount("SysInitialize iRet=-1001"), 26u);
+    EXPECT_TRUE(log.contains("cnt=255,iRet=-1001"));
+    // sysInitFlag stays set: the exchange layer no longer refuses, only the proof failed.
+    EXPECT_EQ(sysInitFlag, 1);
+}
+
+TEST_F(Init, SilentSpUses26AttemptsOnUart) {
+    platform::testclock::enable(true);
+    spState().silent = true;
+    EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_TIMEOUT);
+    EXPECT_EQ(spState().handshakes, 26);
+    EXPECT_TRUE(log.contains("cnt=255,iRet=-1003"));
+}
+
+TEST_F(Init, SilentSpUses7AttemptsOnTheHostChannel) {
+    spsim::HostChannel channel(sim);
+    const SDK_CALLBACK_FUNC calls{spsim::HostChannel::send, spsim::HostChannel::recv};
+    sdkSetCallBackFunc(&calls);
+    spState().silent = true;
+    EXPECT_EQ(sdkSysInitialize(sp::kModeBluetooth), SDK_TIMEOUT);
+    EXPECT_EQ(spState().handshakes, 7);
+    EXPECT_TRUE(log.contains("cnt=255,iRet=-1003"));
+    spState().silent = false;
+    EXPECT_EQ(sdkSysInitialize(sp::kModeBluetooth), 0);
+    const SDK_CALLBACK_FUNC none{nullptr, nullptr};
+    sdkSetCallBackFunc(&none);
+}
+
+TEST_F(Init, RecoversWhenALaterAttemptSucceeds) {
+    platform::testclock::enable(true);
+    sim.faults().drop = 3;
+    EXPECT_EQ(sdkSysInitialize(sp::kModeUart), 0);
+    EXPECT_EQ(spState().handshakes, 4);
+    EXPECT_TRUE(log.contains("cnt=22,iRet=0"));
+    EXPECT_EQ(checkDevice(), 1);
+}
+
+TEST_F(Init, SpStatusWithAValidProofIsNegated) {
+    platform::testclock::enable(true);
+    sim.on(kSys, kHandshake, [](spsim::Sim& s, const spsim::Command&, Bytes& body) {
+        std::uint8_t x[8] = {1, 2, 3, 4, 5, 6, 7, 8}, y[8];
+        spsim::spTdes(s.state<spsim::SystemState>().transportKey, x, y, true);
+        body = {0x05};
+        body.insert(body.end(), x, x + 8);
+        body.insert(body.end(), y, y + 8);
+    });
+    EXPECT_EQ(sdkSysInitialize(sp::kModeUart), -5);
+    EXPECT_EQ(logCount("SysInitialize iRet=-5"), 26u);
+    EXPECT_EQ(checkDevice(), 0);
+}
+
+TEST_F(Init, ShortAnswerIsNoProof) {
+    platform::testclock::enable(true);
+    sim.on(kSys, kHandshake, [](spsim::Sim&, const spsim::Command&, Bytes& body) { body = {0x00, 0x11, 0x22}; });
+    EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
+}
+
+TEST_F(Init, TheSpRefusesAHostWithAnotherKey) {
+    spState().transportKey[15] ^= 0x80;
+    platform::testclock::enable(true);
+    EXPECT_NE(sdkSysInitialize(sp::kModeUart), 0);
+    EXPECT_FALSE(spState().hostProven);
+}
+
+TEST_F(Init, UnknownConnectModeIsRefusedWithoutTouchingState) {
+    EXPECT_EQ(sdkSysInitialize(6), SDK_PARAMERR);
+    EXPECT_EQ(sysInitFlag, 0);
+    EXPECT_EQ(sim.requestCount(), 0u);
+}
+
+TEST(InitHooks, ThreadHooksDoNothing) {
+    EXPECT_EQ(proThreadInit(), 0);
+    proThreadLock();
+    proThreaduLock();
+}
+
+// sdkSysInit: the tag chooses the connect mode and the UART settings.
+struct TagCase {
+    const char* property;
+    const char* node;  // where the SP's pty must sit; nullptr: not reached by UART
+    s32 result;
+    u8 mode;
+    s32 rate;
+};
+const TagCase kTagCases[] = {
+    {"qmrpt002", "/dev/ttyMT1", 0, sp::kModeUart, 460800},
+    {"qmrpt015", "/dev/ttyMT1", 0, sp::kModeUart, 921600},
+    {"qmrpt013", "/dev/ttyS1", 0, sp::kModeUart, 460800},
+    {"", "/dev/ttyS1", 0, sp::kModeUart, 460800},  // absent property: tag 19
+    {"qmrpt023", nullptr, -1, sp::kModeSpi, 115200},
+};
+
+class SysInitByTag : public Init, public ::testing::WithParamInterface<TagCase> {};
+
+TEST_P(SysInitByTag, ChoosesModeAndUart) {
+    const TagCase& c = GetParam();
+    if (c.property[0] != '\0') root.setProperty("ro.qmr.platform.tag", c.property);
+    std::unique_ptr<spsim::PtyEndpoint> other;
+    if (c.node != nullptr && std::strcmp(c.node, kDefaultSpNode) != 0) {
+        pty.reset();
+        other = std::make_unique<spsim::PtyEndpoint>(sim, root.at(c.node).string());
+        ASSERT_TRUE(other->ok());
+    }
+    EXPECT_EQ(sdkSysInit(), c.result);
+    EXPECT_EQ(_gConnect_mode, c.mode);
+    EXPECT_EQ(SDK_COM_SPEED_115200, c.rate);
+    if (c.result == 0) {
+        EXPECT_EQ(checkDevice(), 1);
+    } else {
+        EXPECT_EQ(sysInitFlag, 0);
+        EXPECT_EQ(sim.requestCount(), 0u);
+    }
+    sdkUartClose(sp::kSpPort);
+    other.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, SysInitByTag, ::testing::ValuesIn(kTagCases), [](const auto& info) {
+    return info.param.property[0] != '\0' ? std::string(info.param.property) : std::string("absent");
+});
+
+struct TagValue {
+    const char* value;
+    s32 tag;
+};
+const TagValue kTagValues[] = {
+    {"qmrpt000", 0},   {"qmrpt001", 1},  {"qmrpt002", 2},  {"qmrpt003", 3},  {"qmrpt004", 4},  {"qmrpt005", 19},
+    {"qmrpt007", 19},  {"qmrpt008", 19}, {"qmrpt009", 9},  {"qmrpt010", 10}, {"qmrpt016", 16}, {"qmrpt018", 18},
+    {"qmrpt020", 20},  {"qmrpt022", 22}, {"qmrpt023", 23}, {"qmrpt024", 19}, {"qmrpt01", 19},  {"qmrpt0100", 19},
+    {"xqmrpt001", 19}, {"QMRPT001", 19}, {"", 19},
+};
+
+TEST(PlatformTag, PropertyValues) {
+    testsupport::TempSysroot root;
+    testsupport::LogCapture log;
+    sdkShowLog(1);
+    EXPECT_EQ(getDeviceplatformTag(), 19) << "no build.prop at all";
+    for (const auto& c : kTagValues) {
+        root.setProperty("ro.qmr.platform.tag", c.value);  // the last line wins
+        EXPECT_EQ(getDeviceplatformTag(), c.tag) << '"' << c.value << '"';
+        EXPECT_EQ(getgdevicePlatform(), c.tag);
+    }
+    EXPECT_TRUE(log.contains("getDeviceplatformTag=19"));
+    sdkShowLog(0);
+    sp::setPlatformTag(0);
+}
+
+}  // namespace
+}  // namespace systest
