@@ -4,11 +4,8 @@
 #include <cstdlib>
 
 #include "simcards/readers.h"
-#include "spsim/sim.h"
-#if __has_include("spsim/scp03.h")
 #include "spsim/scp03.h"
-#define SPSIM_ICC_SCP03 1
-#endif
+#include "spsim/sim.h"
 
 namespace spsim {
 namespace {
@@ -98,7 +95,6 @@ void install(Sim& sim) {
             return;
         }
         Bytes apdu(c.data.begin() + 3, c.data.end());
-#ifdef SPSIM_ICC_SCP03
         // While the channel is open every command arrives wrapped and every answer leaves wrapped.
         Scp03Sp& channel = scp03(s);
         const bool secure = channel.open();
@@ -110,13 +106,10 @@ void install(Sim& sim) {
             }
             apdu = plain;
         }
-#endif
         Bytes rsp = slot->card->transmit(apdu);
-#ifdef SPSIM_ICC_SCP03
         if (secure && rsp.size() >= 2) {
             rsp = channel.wrapResponse(Bytes(rsp.begin(), rsp.end() - 2), rsp[rsp.size() - 2], rsp[rsp.size() - 1]);
         }
-#endif
         auto& forced = s.state<ContactSlots>().forcedStatus;
         std::uint8_t status = 0x00;
         if (!forced.empty()) {

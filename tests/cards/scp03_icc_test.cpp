@@ -1,7 +1,6 @@
 // sdkIccExchangeAPDU inside the SCP03 channel, against the virtual SP's own side of it.
 #include <gtest/gtest.h>
 
-#if __has_include("spsim/scp03.h") && __has_include("tarvix/scp03.h")
 #include "cards_fixture.h"
 #include "common/crypto/scp03.h"
 #include "spsim/scp03.h"
@@ -85,4 +84,3 @@ TEST_F(SecureIcc, AlteredResponseMacIsCaught) {
 
 }  // namespace
 }  // namespace cardtest
-#endif

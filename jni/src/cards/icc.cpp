@@ -8,10 +8,7 @@
 #include "cards/response.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
-#if __has_include("tarvix/scp03.h")
 #include "tarvix/scp03.h"
-#define TARVIX_CARDS_SCP03 1
-#endif
 
 namespace cards {
 namespace {
@@ -42,7 +39,6 @@ s32 resetAnswerAnyStatus(const sp::Response& rsp, s32* atrLen, u8* atr) {
     return processIcSpRet(rsp.status());
 }
 
-#ifdef TARVIX_CARDS_SCP03
 constexpr std::size_t kWrapBuf = 1024;
 constexpr std::size_t kWrapGrowth = 32;  // what wrapping may add to a command
 constexpr s32 kWrapRefused = 2;          // the code the channel gives a command it cannot wrap
@@ -74,7 +70,6 @@ s32 unwrap(u8* rsp, s32* len) {
     *len = static_cast<s32>(plainLen + kSw);
     return 0;
 }
-#endif
 
 s32 tunnelCall(sp::Cmd c, const sp::Request& r) {
     sp::Response rsp;
@@ -127,7 +122,6 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
     u32 timeout = cards::apduTimeout(pucSend, uiSendLen);
     const u8* apdu = pucSend;
     u32 apduLen = uiSendLen;
-#ifdef TARVIX_CARDS_SCP03
     const bool secure = cards::channelOpen();
     u8 wrapped[cards::kWrapBuf];
     if (secure) {
@@ -135,7 +129,6 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
         if (ret != 0) return ret;
         apdu = wrapped;
     }
-#endif
     sp::Response rsp;
     s32 n = sp::exchange(cmd::ICC_APDU, cards::apduRequest(ucSlot, apdu, apduLen), timeout, rsp);
     if (n < 0) {
@@ -145,9 +138,7 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
     // The status byte is looked at last: whatever it says, the response has been copied
     // (and unwrapped) first.
     s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
-#ifdef TARVIX_CARDS_SCP03
     if (ret == 0 && secure) ret = cards::unwrap(pucRecv, psiRecvLen);
-#endif
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }
 

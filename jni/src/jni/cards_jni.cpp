@@ -1,7 +1,5 @@
 // Entry points of the card readers: contact card (both classes; no lock on TarvixSysJni),
 // contactless and identity-card reader, and the Thai ID card (TarvixJni only).
-// Compiled once the host bridge's convention is part of the tree.
-#if __has_include("jni/bridge.h")
 #include <cstring>
 
 #include "jni/bridge.h"
@@ -237,5 +235,3 @@ JNI_APP_ENTRY(sdkGetThailandIDInfoWithPhoto, (slot, j1, j2, j3, j4, jPhoto), jin
                              f4.first(f4.capacity()), photo.first(photo.capacity()));
     });
 }
-
-#endif
