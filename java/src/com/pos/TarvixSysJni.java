@@ -119,4 +119,78 @@ public class TarvixSysJni {
 
     /** Writes a titled hex dump at debug level 2; 0. */
     public static native int sdkDebugHexMsg(byte[] title, byte[] data, int len);
+
+    // ---- cards ------------------------------------------------------------------------------
+
+    /** Powers the contact card in the slot; 0 or a result code. */
+    public static native int sdkIccPowerOn(int slot);
+
+    /** Powers the contact card down; 0 or a result code. */
+    public static native int sdkIccPowerDown(int slot);
+
+    /** Powers the contact card down through the external port; 0 or a result code. */
+    public static native int sdkIccPowerDownT(int slot);
+
+    /** 0 when a card is in the slot, else a result code. */
+    public static native int sdkIccGetStatus(int slot);
+
+    /** Card presence through the external port; 0 or a result code. */
+    public static native int sdkIccGetStatusT(int slot);
+
+    /** Resets the contact card (once more when the first reset fails); the ATR and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccReset(int slot, byte[] atr, int[] len);
+
+    /** Resets the contact card through the external port; the ATR and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccResetT(int slot, byte[] atr, int[] len);
+
+    /** Resets the contact card with two option bytes; the ATR and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccResetExt(int slot, int opt1, int opt2, byte[] atr, int[] len);
+
+    /** Extended reset through the external port; the ATR and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccResetExtT(int slot, int opt1, int opt2, byte[] atr, int[] len);
+
+    /** Sends apduLen bytes of apdu to the contact card; the response (SW1 SW2 last) and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccExchangeAPDU(int slot, byte[] apdu, int apduLen, byte[] rsp, int[] len);
+
+    /** APDU exchange through the external port; the response and its length in len[0]; 0 or a result code. */
+    public static native int sdkIccExchangeAPDUT(int slot, byte[] apdu, int apduLen, byte[] rsp, int[] len);
+
+    /** Switches the contactless field on; 0 or a result code. */
+    public static native int sdkRfPowerOn();
+
+    /** Switches the contactless field off; 0 or a result code. */
+    public static native int sdkRfPowerDown();
+
+    /** Waits for the card to leave the field; 0 or a result code. */
+    public static native int sdkRfMoveCard();
+
+    /** Switches the identity-card reader on; 0 or a result code. */
+    public static native int sdkIDCardPowerOn();
+
+    /** Halts the identity card; 0 or a result code. */
+    public static native int sdkIDCardHalt();
+
+    /** Switches the identity-card reader off; 0 or a result code. */
+    public static native int sdkIDCardPowerOff();
+
+    /** Searches the field: type[0], uidLen[0] and up to 63 UID bytes, infoLen[0] and up to 63 info bytes; 0 or a result code. */
+    public static native int sdkRfSearchCard(int mode, byte[] type, byte[] uidLen, byte[] uid, byte[] infoLen, byte[] info);
+
+    /** Sends apduLen bytes of apdu to the contactless card; the response and its length in len[0]; 0 or a result code. */
+    public static native int sdkRfExchangeAPDU(byte[] apdu, int apduLen, byte[] rsp, int[] len);
+
+    /** Activates the contactless processor card; its ATS length in len[0] and the ATS; 0 or a result code. */
+    public static native int sdkRfCpuReset(int[] len, byte[] ats);
+
+    /** The 2-byte card type of the card in the field; 0 or a result code. */
+    public static native int sdkCardType(byte[] type);
+
+    /** The 10-byte identity-card UID; 0 or a result code. */
+    public static native int sdkIDCardUid(byte[] uid);
+
+    /** The identity card's reset answer (up to its first zero byte, at most 100 bytes); 0 or a result code. */
+    public static native int sdkIDCardReset(byte[] out);
+
+    /** The identity card's 1280 data bytes; 0 or a result code. */
+    public static native int sdkIDCardReadData(byte[] out);
 }
