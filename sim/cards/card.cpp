@@ -84,6 +84,11 @@ ProcessorCard& ProcessorCard::application(const Bytes& name, Bytes fci) {
 Bytes ProcessorCard::reset() {
     ++resets;
     selected.clear();
+    return atr;
+}
+
+Bytes ProcessorCard::select() {
+    reset();
     return ats;
 }
 

@@ -42,6 +42,12 @@ ContactSlot* slotOf(Sim& sim, const Command& c, Bytes& body, bool needCard = tru
 void reset(Sim& sim, const Command& c, Bytes& body) {
     ContactSlot* s = slotOf(sim, c, body);
     if (s == nullptr) return;
+    auto& failing = sim.state<ContactSlots>().resetStatus;
+    if (!failing.empty()) {
+        body = {failing.front()};
+        failing.pop_front();
+        return;
+    }
     Bytes atr = s->card->reset();
     s->powered = true;
     body = {0x00, static_cast<std::uint8_t>(atr.size())};

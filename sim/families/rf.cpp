@@ -63,7 +63,7 @@ void installRf(Sim& sim) {
     sim.on(kRf, 0x00, [](Sim& s, const Command&, Bytes& body) {
         Card* card = cardOf(s, body, true);
         if (card == nullptr) return;
-        Bytes ats = card->reset();
+        Bytes ats = card->select();
         body = {0x00};
         body.insert(body.end(), ats.begin(), ats.end());
     });

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "simcards/readers.h"
 #include "spsim/endpoints.h"
 #include "spsim/sim.h"
 
@@ -90,6 +91,17 @@ void serve(VirtualSp* sp) {
     }
 }
 
+// Cards by name: the ready-made kinds, and Thai ID cards that accept no class byte or only 04.
+std::shared_ptr<simcards::Card> makeTestCard(const std::string& kind) {
+    if (kind == "thaiid-refusing" || kind == "thaiid-class04") {
+        auto card = std::make_shared<simcards::ThaiIdCard>();
+        card->acceptedClasses.clear();
+        if (kind == "thaiid-class04") card->acceptedClasses.insert(0x04);
+        return card;
+    }
+    return simcards::makeCard(kind);
+}
+
 std::string jstr(JNIEnv* env, jstring s) {
     const char* p = env->GetStringUTFChars(s, nullptr);
     std::string r = p != nullptr ? p : "";
@@ -147,5 +159,34 @@ JNIEXPORT void JNICALL Java_com_pos_base_VirtualSp_dropAnswers(JNIEnv*, jclass, 
     if (gSp == nullptr) return;
     std::lock_guard<std::recursive_mutex> g(gSp->sim.mutex());
     gSp->sim.faults().drop = n;
+}
+
+// Puts a card of the named kind into contact slot 0..3, or into the field for slot -1; an empty
+// kind takes the slot's card out (or clears the field). False for an unknown kind or slot.
+JNIEXPORT jboolean JNICALL Java_com_pos_base_VirtualSp_insertCard(JNIEnv* env, jclass, jint slot, jstring jKind) {
+    if (gSp == nullptr) return JNI_FALSE;
+    std::string kind = jstr(env, jKind);
+    std::shared_ptr<simcards::Card> card = kind.empty() ? nullptr : makeTestCard(kind);
+    if (!kind.empty() && !card) return JNI_FALSE;
+    std::lock_guard<std::recursive_mutex> g(gSp->sim.mutex());
+    if (slot < 0) {
+        auto& field = gSp->sim.state<simcards::RfField>();
+        field.clear();
+        if (card) field.insert(card);
+        return JNI_TRUE;
+    }
+    auto& slots = gSp->sim.state<simcards::ContactSlots>();
+    if (slots.at(static_cast<std::uint8_t>(slot)) == nullptr) return JNI_FALSE;
+    slots.insert(static_cast<std::uint8_t>(slot), card);
+    return JNI_TRUE;
+}
+
+// The next n contact-card resets answer SP status `status` without an ATR.
+JNIEXPORT void JNICALL Java_com_pos_base_VirtualSp_failResets(JNIEnv*, jclass, jint n, jint status) {
+    if (gSp == nullptr) return;
+    std::lock_guard<std::recursive_mutex> g(gSp->sim.mutex());
+    auto& failing = gSp->sim.state<simcards::ContactSlots>().resetStatus;
+    failing.clear();
+    failing.insert(failing.end(), static_cast<std::size_t>(n < 0 ? 0 : n), static_cast<std::uint8_t>(status));
 }
 }

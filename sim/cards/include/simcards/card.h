@@ -44,6 +44,8 @@ public:
     virtual ~Card() = default;
     // Answer to reset (contact) or answer to select (contactless); starts a new card session.
     virtual Bytes reset() = 0;
+    // Answer to select when activated in a contactless field; the reset answer for cards without one.
+    virtual Bytes select() { return reset(); }
     // One command APDU in, its response out (data, then SW1 SW2).
     virtual Bytes transmit(const Bytes& apdu) = 0;
     // The card leaves its slot or the field.
@@ -96,7 +98,9 @@ public:
     ProcessorCard& application(const Bytes& name, Bytes fci);
     Bytes selected;  // name of the selected application, empty before a selection
 
+    // The ATR in a contact slot, the ATS in the field; each starts a new session.
     Bytes reset() override;
+    Bytes select() override;
 
 protected:
     bool builtIn(const Bytes& apdu, Bytes& out) override;

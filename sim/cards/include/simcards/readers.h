@@ -36,6 +36,8 @@ public:
 
     // Status bytes for the next APDU answers; the card's response is still sent with them.
     std::deque<std::uint8_t> forcedStatus;
+    // Status bytes for the next resets, answered without an ATR (a card that does not answer).
+    std::deque<std::uint8_t> resetStatus;
     // Option bytes of every extended reset, in order.
     std::vector<std::pair<std::uint8_t, std::uint8_t>> resetOptions;
 

@@ -27,6 +27,12 @@ final class VirtualSp {
     /** The next n answers go missing. */
     static native void dropAnswers(int n);
 
+    /** Puts a card of the named kind into contact slot 0..3 (-1: the field, emptied first); "" takes it out. */
+    static native boolean insertCard(int slot, String kind);
+
+    /** The next n contact-card resets fail with SP status `status`. */
+    static native void failResets(int n, int status);
+
     /** Starts the SP once per JVM; returns the temporary sysroot the library now resolves paths under. */
     static synchronized Path sysroot() throws IOException {
         if (sysroot == null) {
