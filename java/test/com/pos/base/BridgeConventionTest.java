@@ -5,10 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.pos.TarvixSysJni;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.Arrays;
-import java.util.concurrent.TimeUnit;
 import javax.crypto.Cipher;
 import javax.crypto.spec.SecretKeySpec;
 import org.junit.jupiter.api.BeforeAll;
@@ -124,21 +121,15 @@ class BridgeConventionTest {
 
     @Test
     void aLockNodeHeldByAnotherProcessGivesLockTimeoutBeforeAnythingRuns() throws Exception {
-        Path node = VirtualSp.sysroot().resolve("dev/share_int_dev");
-        Files.write(node, new byte[0]);
-        Process holder = new ProcessBuilder("flock", "-x", node.toString(), "-c", "echo held; exec sleep 60")
-                .redirectErrorStream(true).start();
+        LockHolder held = new LockHolder();
         try {
-            assertEquals('h', holder.getInputStream().read(), "the other process holds the lock");
             byte[] out = filled(16);
             int[] len = {-7};
             assertEquals(SDK_LOCKTIMEOUT, TarvixJni.sdkTdes(1, new byte[16], new byte[8], 0, out, len));
             assertArrayEquals(filled(16), out);
             assertEquals(SDK_LOCKTIMEOUT, TarvixSysJni.sdkSysGetTimerEnd(0, 0));
         } finally {
-            holder.destroy();
-            holder.waitFor(10, TimeUnit.SECONDS);
-            Files.deleteIfExists(node);
+            held.close();
         }
         int[] len = {0};
         assertEquals(0, TarvixJni.sdkTdes(1, new byte[16], new byte[8], 0, new byte[8], len), "free again");

@@ -3,22 +3,17 @@ package com.pos.base;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.pos.TarvixSysJni;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.HexFormat;
-import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
 /** The card-reader entry points in a real JVM, against virtual cards in the virtual SP on its pty. */
 class CardsTest {
-    private static final int SDK_NOTSUPPORT = -1008;
     private static final int SDK_PARAMERR = -1002;
     private static final int SDK_LOCKTIMEOUT = -2;
     private static final int ICC_ERR_BASE = -1200;
@@ -38,11 +33,7 @@ class CardsTest {
 
     @BeforeAll
     static void start() throws Exception {
-        Path root = VirtualSp.sysroot();
-        Files.createDirectories(root.resolve("system"));
-        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
-        TarvixJni.sdkShowLog(1);
-        assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT, "system family not linked yet");
+        VirtualSp.uartPlatform();
         assertEquals(0, TarvixJni.sdkSysInit());
     }
 
@@ -190,12 +181,8 @@ class CardsTest {
     @Test
     void sysContactCardMethodsRunWithoutTheProcessLock() throws Exception {
         assertTrue(VirtualSp.insertCard(0, "emv"));
-        Path node = VirtualSp.sysroot().resolve("dev/share_int_dev");
-        Files.write(node, new byte[0]);
-        Process holder = new ProcessBuilder("flock", "-x", node.toString(), "-c", "echo held; exec sleep 60")
-                .redirectErrorStream(true).start();
+        LockHolder held = new LockHolder();
         try {
-            assertEquals('h', holder.getInputStream().read(), "the other process holds the lock");
             byte[] atr = filled(40);
             int[] len = {0};
             assertEquals(SDK_LOCKTIMEOUT, TarvixJni.sdkIccGetStatus(0), "the application class waits for the lock");
@@ -212,9 +199,7 @@ class CardsTest {
             assertEquals(0, TarvixSysJni.sdkIccPowerDown(0));
             assertEquals(SDK_LOCKTIMEOUT, TarvixSysJni.sdkRfPowerOn(), "the contactless methods keep the lock");
         } finally {
-            holder.destroy();
-            holder.waitFor(10, TimeUnit.SECONDS);
-            Files.deleteIfExists(node);
+            held.close();
         }
     }
 }

@@ -3,6 +3,7 @@ package com.pos.base;
 import java.io.IOException;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import org.junit.jupiter.api.Assumptions;
 
 /** The virtual SP inside the test JVM: a pty under a temporary sysroot and a host-channel socket. */
 final class VirtualSp {
@@ -10,6 +11,8 @@ final class VirtualSp {
         System.loadLibrary("TarvixJni");
         System.loadLibrary("tarvix_javatest");
     }
+
+    private static final int SDK_NOTSUPPORT = -1008;
 
     private static Path sysroot;
     private static String endpoint;
@@ -44,5 +47,15 @@ final class VirtualSp {
             sysroot = root;
         }
         return sysroot;
+    }
+
+    /** The SP on the UART platform (tag 2), debug lines on; skips the caller when the system family is missing. */
+    static void uartPlatform() throws IOException {
+        Path root = sysroot();
+        Files.createDirectories(root.resolve("system"));
+        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
+        TarvixJni.sdkShowLog(1);
+        Assumptions.assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT,
+                "system family not linked yet");
     }
 }
