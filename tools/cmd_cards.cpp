@@ -134,8 +134,9 @@ int rf(const tool::Args& args) {
     return result("exchange", ret);
 }
 
-// The card's bytes as text where they are printable.
+// The card's bytes as text where they are printable, without the field's trailing padding.
 void printField(const char* name, const u8* p, std::size_t n) {
+    while (n > 0 && p[n - 1] == ' ') --n;
     std::printf("%-8s ", name);
     for (std::size_t i = 0; i < n; ++i) std::putchar(std::isprint(p[i]) ? p[i] : '.');
     std::printf("\n");

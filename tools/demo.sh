@@ -16,6 +16,9 @@ mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
 printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
 export TARVIX_SYSROOT="$SYSROOT"
 
+# Cards already in the readers: a payment card in the customer slot and another in the field, a
+# Thai ID card in slot 1.
+export TARVIX_SIM_CARDS=slot0=emv,slot1=thaiid,field=emv
 "$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" 2>&1 &
 SIM_PID=$!
 for _ in $(seq 1 100); do
@@ -39,6 +42,16 @@ echo "== tarvix rtc set 20300102030405; tarvix rtc get"
 "$BUILD/bin/tarvix" rtc get
 echo "== tarvix spi-test"
 "$BUILD/bin/tarvix" spi-test
+echo "== tarvix icc reset; tarvix icc apdu (select 1PAY.SYS.DDF01); tarvix icc off"
+"$BUILD/bin/tarvix" icc reset
+"$BUILD/bin/tarvix" icc apdu 00A404000E315041592E5359532E444446303100
+"$BUILD/bin/tarvix" icc off
+echo "== tarvix rf search; tarvix rf apdu (select 2PAY.SYS.DDF01); tarvix rf remove"
+"$BUILD/bin/tarvix" rf search
+"$BUILD/bin/tarvix" rf apdu 00A404000E325041592E5359532E444446303100
+"$BUILD/bin/tarvix" rf remove
+echo "== tarvix thaiid --slot 1"
+"$BUILD/bin/tarvix" thaiid --slot 1
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
