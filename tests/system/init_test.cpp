@@ -44,7 +44,6 @@ TEST_F(Init, EachHandshakeDrawsAFreshChallenge) {
 }
 
 TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
-    platform::testclock::enable(true);
     spState().wrongY = true;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
     EXPECT_EQ(checkDevice(), 0);
@@ -56,6 +55,7 @@ TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
 }
 
 TEST_F(Init, SilentSpUses26AttemptsOnUart) {
+    // Every attempt times out, so the test clock cannot make an answer look late.
     platform::testclock::enable(true);
     spState().silent = true;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_TIMEOUT);
@@ -78,8 +78,7 @@ TEST_F(Init, SilentSpUses7AttemptsOnTheHostChannel) {
 }
 
 TEST_F(Init, RecoversWhenALaterAttemptSucceeds) {
-    platform::testclock::enable(true);
-    sim.faults().drop = 3;
+    spState().unanswered = 3;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), 0);
     EXPECT_EQ(spState().handshakes, 4);
     EXPECT_TRUE(log.contains("cnt=22,iRet=0"));
@@ -87,7 +86,6 @@ TEST_F(Init, RecoversWhenALaterAttemptSucceeds) {
 }
 
 TEST_F(Init, SpStatusWithAValidProofIsNegated) {
-    platform::testclock::enable(true);
     sim.on(kSys, kHandshake, [](spsim::Sim& s, const spsim::Command&, Bytes& body) {
         std::uint8_t x[8] = {1, 2, 3, 4, 5, 6, 7, 8}, y[8];
         spsim::spTdes(s.state<spsim::SystemState>().transportKey, x, y, true);
@@ -101,14 +99,12 @@ TEST_F(Init, SpStatusWithAValidProofIsNegated) {
 }
 
 TEST_F(Init, ShortAnswerIsNoProof) {
-    platform::testclock::enable(true);
     sim.on(kSys, kHandshake, [](spsim::Sim&, const spsim::Command&, Bytes& body) { body = {0x00, 0x11, 0x22}; });
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
 }
 
 TEST_F(Init, TheSpRefusesAHostWithAnotherKey) {
     spState().transportKey[15] ^= 0x80;
-    platform::testclock::enable(true);
     EXPECT_NE(sdkSysInitialize(sp::kModeUart), 0);
     EXPECT_FALSE(spState().hostProven);
 }
