@@ -36,7 +36,11 @@ function(tarvix_library)
   target_include_directories(${L_NAME} INTERFACE ${CMAKE_SOURCE_DIR}/include)
   # -Bsymbolic: both libraries export the same utility names; each must call
   # its own copy, not whichever library the loader met first.
-  target_link_options(${L_NAME} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${L_NAME} PRIVATE -Wl,-Bsymbolic -Wl,--exclude-libs,ALL)
+  # clang leaves the sanitizer runtime to the executable, so a fuzz build's shared objects keep undefined names.
+  if(NOT TARVIX_FUZZ)
+    target_link_options(${L_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   if(ANDROID)
     target_link_libraries(${L_NAME} PRIVATE log)
   endif()

@@ -18,4 +18,14 @@ struct Command {
 bool registerCommand(const Command& command);
 const std::vector<Command>& commands();
 
+// "tarvix demo" runs every registered step in ascending order; each family's demo
+// lives in its own demo_*.cpp.
+struct DemoStep {
+    int order;
+    const char* title;
+    void (*run)();
+};
+bool registerDemoStep(const DemoStep& step);
+const std::vector<DemoStep>& demoSteps();
+
 }  // namespace tool

@@ -3,12 +3,11 @@
 # platform property and the SP's pty at dev/ttyMT1; tarvix-spsim answers on it.
 set -euo pipefail
 BUILD=${1:-build}
-"$BUILD/bin/tarvix" demo
 
 SYSROOT=$(mktemp -d "${TMPDIR:-/tmp}/tarvix-demo-XXXXXX")
 SIM_PID=""
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  if [ -n "$SIM_PID" ]; then kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true; fi
   rm -rf "$SYSROOT"
 }
 trap cleanup EXIT
@@ -17,17 +16,16 @@ mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
 printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
 export TARVIX_SYSROOT="$SYSROOT"
 
-"$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" &
+"$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" 2>&1 &
 SIM_PID=$!
 for _ in $(seq 1 100); do
   grep -q '^ready' "$SYSROOT/spsim.out" 2>/dev/null && break
   sleep 0.05
 done
 grep -q '^ready' "$SYSROOT/spsim.out" || { echo "tarvix-spsim did not start"; exit 1; }
-echo "== virtual SP: $(cat "$SYSROOT/spsim.out")"
+echo "== virtual SP: $(head -n1 "$SYSROOT/spsim.out")"
 
-TARVIX_LOG_FILE="$SYSROOT/boot.log" "$BUILD/bin/tarvix" demo | sed -n '/== booting/,/^sdkSysInit/p'
-grep -E 'Versin|SysInitialize iRet|cnt=' "$SYSROOT/boot.log" | sed 's/^/  log: /' || true
+"$BUILD/bin/tarvix" demo
 echo "== tarvix info"
 "$BUILD/bin/tarvix" info
 echo "== tarvix beep; tarvix led 0x0F on (tag 2: LED files under the sysroot)"
@@ -41,3 +39,7 @@ echo "== tarvix rtc set 20300102030405; tarvix rtc get"
 "$BUILD/bin/tarvix" rtc get
 echo "== tarvix spi-test"
 "$BUILD/bin/tarvix" spi-test
+
+# The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
+echo "== Java example app (com.pos.example.DeviceInfo)"
+java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo

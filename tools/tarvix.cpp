@@ -10,7 +10,17 @@ std::vector<Command>& table() {
     static std::vector<Command> t;
     return t;
 }
+std::vector<DemoStep>& steps() {
+    static std::vector<DemoStep> s;
+    return s;
+}
 }  // namespace
+
+bool registerDemoStep(const DemoStep& step) {
+    steps().push_back(step);
+    return true;
+}
+const std::vector<DemoStep>& demoSteps() { return steps(); }
 
 bool registerCommand(const Command& command) {
     table().push_back(command);

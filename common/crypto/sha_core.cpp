@@ -119,7 +119,7 @@ void finish(const u8* data, std::size_t len, Compress compress) {
     if (whole > 0) compress(data, whole);
     u8 tail[2 * kShaBlock] = {};
     std::size_t rest = len % kShaBlock;
-    std::memcpy(tail, data + whole * kShaBlock, rest);
+    if (rest > 0) std::memcpy(tail, data + whole * kShaBlock, rest);
     tail[rest] = 0x80;
     std::size_t tailBlocks = rest < kShaBlock - 8 ? 1 : 2;
     storeBe64(tail + tailBlocks * kShaBlock - 8, std::uint64_t(len) * 8);

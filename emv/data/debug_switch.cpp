@@ -1,14 +1,9 @@
-// The kernel's debug switch. Stands in until the terminal parameter record
-// exists; then ucPrintfDebugInfo of that record is what this returns.
+// The kernel's debug switch: the terminal parameter ucPrintfDebugInfo.
 #include "common/util/debug_log.h"
-
-#include "tarvix/types.h"
-
-namespace {
-u8 gPrintfDebugInfo = 0;
-}
+#include "data/params.h"
 
 namespace dbg {
-bool kernelDebugSwitch() { return gPrintfDebugInfo != 0; }
-void setKernelDebugSwitch(u8 on) { gPrintfDebugInfo = on; }
+bool kernelDebugSwitch() { return _gtEmvTermParam.ucPrintfDebugInfo != 0; }
+// Kept for tests that flip the switch without going through the record.
+void setKernelDebugSwitch(u8 on) { _gtEmvTermParam.ucPrintfDebugInfo = on; }
 }  // namespace dbg

@@ -1,6 +1,8 @@
 /* Crypto routines of the device library: DES, TDEA, AES-128, DES MACs, hashes,
  * CRCs, LRC, base64 and raw RSA. Every buffer is owned and sized by the caller. */
 #pragma once
+#include <stddef.h>
+
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
@@ -103,5 +105,70 @@ TARVIX_API s32 base64_decode(u8* pucOut, u32* puiOutLen, const u8* pucSrc, u32 u
 /* Mode 0 encodes, 1 decodes the text up to its first NUL with spaces removed.
  * 0; SDK_PARAMERR for a null pointer or another mode; -1001 for any codec failure. */
 TARVIX_API s32 sdkMathBase64(u8* pucOut, s32* psiOutLen, const u8* pucSrc, s32 siSrcLen, s32 siMode);
+
+/* ---- raw RSA ---------------------------------------------------------------------
+ * No padding: whole blocks of (bits + 7) / 8 bytes, big-endian. Key fields are big-endian and
+ * right-aligned with leading zeros. */
+#define SDK_RSA_MAX_LEN 256
+typedef struct {
+    u32 uiBits;
+    u8 aucModulus[SDK_RSA_MAX_LEN];
+    u8 aucExponent[SDK_RSA_MAX_LEN];
+} SdkRsaPublicKey;
+typedef struct {
+    u32 uiBits;
+    u8 aucModulus[SDK_RSA_MAX_LEN];
+    u8 aucPublicExponent[SDK_RSA_MAX_LEN];
+    u8 aucExponent[SDK_RSA_MAX_LEN];                  /* d, not used by the operation */
+    u8 aucPrime[2][SDK_RSA_MAX_LEN / 2];              /* p, q */
+    u8 aucPrimeExponent[2][SDK_RSA_MAX_LEN / 2];      /* d mod (p - 1), d mod (q - 1) */
+    u8 aucCoefficient[SDK_RSA_MAX_LEN / 2];           /* q^-1 mod p */
+} SdkRsaPrivateKey;
+
+/* out receives (bits + 7) / 8 bytes; *puiOutLen is set to uiInLen. 0; SDK_PARAMERR (-1002) for a
+ * null pointer, bits outside 1..2048 or an input longer than the block; -1001 when the input,
+ * read as a number, is not below the modulus. The input is the number its uiInLen bytes give. */
+TARVIX_API s32 sdkMathRSAPubKeyEncrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
+                                       const SdkRsaPublicKey* ptKey);
+TARVIX_API s32 sdkMathRSAPubKeyDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
+                                       const SdkRsaPublicKey* ptKey);
+TARVIX_API s32 sdkMathRSAPrivateEncrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
+                                        const SdkRsaPrivateKey* ptKey);
+TARVIX_API s32 sdkMathRSAPrivateDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
+                                        const SdkRsaPrivateKey* ptKey);
+/* Block operations: 0 with *puiOutLen = (bits + 7) / 8, or 1 when the input is not below the modulus. */
+TARVIX_API s32 rsapublicfunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, const SdkRsaPublicKey* ptKey);
+TARVIX_API s32 rsaprivatefunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
+                              const SdkRsaPrivateKey* ptKey);
+
+/* ---- NN_ digits: 32-bit, least significant first --------------------------------- */
+typedef u32 NN_DIGIT;
+#define MAX_NN_DIGITS 65
+TARVIX_API void NN_Decode(NN_DIGIT* a, u32 digits, const u8* b, u32 len);
+TARVIX_API void NN_Encode(u8* a, u32 len, const NN_DIGIT* b, u32 digits);
+TARVIX_API void NN_Assign(NN_DIGIT* a, const NN_DIGIT* b, u32 digits);
+TARVIX_API void NN_AssignZero(NN_DIGIT* a, u32 digits);
+/* 1 when a is zero. */
+TARVIX_API s32 NN_Zero(const NN_DIGIT* a, u32 digits);
+TARVIX_API u32 NN_Digits(const NN_DIGIT* a, u32 digits);
+/* 1, 0 or -1. */
+TARVIX_API s32 NN_Cmp(const NN_DIGIT* a, const NN_DIGIT* b, u32 digits);
+/* a = b + c, carry out; a = b - c, borrow out. */
+TARVIX_API NN_DIGIT NN_Add(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, u32 digits);
+TARVIX_API NN_DIGIT NN_Sub(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, u32 digits);
+/* a (2 * digits) = b * c; digits at most MAX_NN_DIGITS. */
+TARVIX_API void NN_Mult(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, u32 digits);
+/* a = b shifted by c < 32 bits; the bits shifted out are returned. */
+TARVIX_API NN_DIGIT NN_LShift(NN_DIGIT* a, const NN_DIGIT* b, u32 c, u32 digits);
+TARVIX_API NN_DIGIT NN_RShift(NN_DIGIT* a, const NN_DIGIT* b, u32 c, u32 digits);
+/* a (cDigits) = c / d, b (dDigits) = c mod d; a or b may be null; zero for a zero divisor. */
+TARVIX_API void NN_Div(NN_DIGIT* a, NN_DIGIT* b, const NN_DIGIT* c, u32 cDigits, const NN_DIGIT* d, u32 dDigits);
+/* a (cDigits) = b mod c. */
+TARVIX_API void NN_Mod(NN_DIGIT* a, const NN_DIGIT* b, u32 bDigits, const NN_DIGIT* c, u32 cDigits);
+/* a = b * c mod d. */
+TARVIX_API void NN_ModMult(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, const NN_DIGIT* d, u32 digits);
+/* a (dDigits) = b^c mod d. */
+TARVIX_API void NN_ModExp(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, u32 cDigits, const NN_DIGIT* d,
+                          u32 dDigits);
 
 TARVIX_END_DECLS

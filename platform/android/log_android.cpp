@@ -1,24 +1,12 @@
 // Android log: priority debug, tag "Debug".
-#include "platform/platform.h"
-
 #include <android/log.h>
 
-namespace platform {
-namespace {
-LogSink gSink = nullptr;
-void* gSinkContext = nullptr;
-}  // namespace
+#include "platform/log_sink.h"
 
-void setLogSink(LogSink sink, void* context) {
-    gSink = sink;
-    gSinkContext = context;
-}
+namespace platform {
 
 void logWrite(const char* line) {
-    if (gSink != nullptr) {
-        gSink(line, gSinkContext);
-        return;
-    }
+    if (divertToSink(line)) return;
     __android_log_print(ANDROID_LOG_DEBUG, "Debug", "%s", line);
 }
 

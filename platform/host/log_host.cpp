@@ -1,26 +1,13 @@
 // Host log: stderr or $TARVIX_LOG_FILE, and a sink tests can install.
-#include "platform/platform.h"
+#include "platform/log_sink.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace platform {
-namespace {
-LogSink gSink = nullptr;
-void* gSinkContext = nullptr;
-}  // namespace
-
-void setLogSink(LogSink sink, void* context) {
-    gSink = sink;
-    gSinkContext = context;
-}
-
 void logWrite(const char* line) {
-    if (gSink != nullptr) {
-        gSink(line, gSinkContext);
-        return;
-    }
+    if (divertToSink(line)) return;
     std::size_t n = std::strlen(line);
     const char* end = (n > 0 && line[n - 1] == '\n') ? "" : "\n";
     const char* file = std::getenv("TARVIX_LOG_FILE");

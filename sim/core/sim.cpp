@@ -34,19 +34,25 @@ std::uint8_t lrc(const std::uint8_t* p, std::size_t n) {
     return x;
 }
 
-Bytes responseFrame(const Bytes& body) {
-    Bytes f{kStx, static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
-    f.insert(f.end(), body.begin(), body.end());
-    f.push_back(lrc(f.data() + 1, f.size() - 1));
+// Header, then payload, then the LRC over everything after STX.
+Bytes frame(const std::uint8_t* head, std::size_t headSize, const Bytes& payload) {
+    Bytes f(headSize + payload.size() + 1);
+    std::copy(head, head + headSize, f.begin());
+    std::copy(payload.begin(), payload.end(), f.begin() + static_cast<std::ptrdiff_t>(headSize));
+    f.back() = lrc(f.data() + 1, f.size() - 2);
     return f;
+}
+
+Bytes responseFrame(const Bytes& body) {
+    const std::uint8_t head[3] = {kStx, static_cast<std::uint8_t>(body.size() >> 8),
+                                  static_cast<std::uint8_t>(body.size())};
+    return frame(head, sizeof head, body);
 }
 
 Bytes requestFrame(std::uint8_t cls, std::uint8_t num, const Bytes& data) {
     std::size_t len = data.size() + 2;
-    Bytes f{kStx, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len), cls, num};
-    f.insert(f.end(), data.begin(), data.end());
-    f.push_back(lrc(f.data() + 1, f.size() - 1));
-    return f;
+    const std::uint8_t head[5] = {kStx, static_cast<std::uint8_t>(len >> 8), static_cast<std::uint8_t>(len), cls, num};
+    return frame(head, sizeof head, data);
 }
 
 bool parseRequest(const Bytes& frame, Command* out) {
@@ -111,6 +117,7 @@ Outgoing Sim::respond(const Bytes& request) {
     Outgoing out;
     Command cmd;
     if (!parseRequest(request, &cmd)) return out;
+    if (listener_ && !listener_(*this, cmd)) return out;
     Bytes body = dispatch(cmd);
     if (take(faults_.drop)) return out;
     out.answer = true;
@@ -123,6 +130,11 @@ Outgoing Sim::respond(const Bytes& request) {
     if (take(faults_.badLrc)) out.frame.back() ^= 0xFF;
     if (take(faults_.truncate) && faults_.truncateTo < out.frame.size()) out.frame.resize(faults_.truncateTo);
     return out;
+}
+
+void Sim::setListener(Listener l) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    listener_ = std::move(l);
 }
 
 std::vector<Bytes> Sim::requests() const {

@@ -12,6 +12,23 @@
 #include "spsim/endpoints.h"
 
 namespace spsim {
+namespace {
+// The bit rate the library set on its side: on Linux the master reports the slave's settings.
+std::uint32_t lineRate(int master) {
+    struct termios tio {};
+    if (tcgetattr(master, &tio) != 0) return 0;
+    static const struct {
+        speed_t code;
+        std::uint32_t rate;
+    } kRates[] = {{B921600, 921600}, {B460800, 460800}, {B230400, 230400}, {B115200, 115200}, {B57600, 57600},
+                  {B38400, 38400},   {B19200, 19200},   {B9600, 9600},     {B4800, 4800},     {B2400, 2400}};
+    const speed_t code = cfgetospeed(&tio);
+    for (const auto& r : kRates) {
+        if (r.code == code) return r.rate;
+    }
+    return 0;
+}
+}  // namespace
 
 PtyEndpoint::PtyEndpoint(Sim& sim, const std::string& linkPath) : sim_(sim), link_(linkPath) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -69,8 +86,15 @@ void PtyEndpoint::run() {
         if (n <= 0) continue;
         std::vector<Bytes> frames;
         parser.feed(buf, static_cast<std::size_t>(n), frames);
+        const std::uint32_t rate = lineRate(master_);
         for (const Bytes& f : frames) {
-            Outgoing out = sim_.respond(f);
+            Outgoing out;
+            {
+                std::lock_guard<std::recursive_mutex> g(sim_.mutex());
+                sim_.setLineRate(rate);
+                out = sim_.respond(f);
+                sim_.setLineRate(0);
+            }
             if (!out.answer) continue;
             if (out.delayMs > 0) {
                 struct pollfd w {wake_[0], POLLIN, 0};

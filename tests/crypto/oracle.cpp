@@ -1,5 +1,8 @@
 // OpenSSL wrappers of the crypto oracle.
 #include "crypto/oracle.h"
+#include "crypto/rsa_keys.h"
+
+#include <map>
 
 #include <openssl/bn.h>
 #include <openssl/des.h>
@@ -144,6 +147,13 @@ RsaKey rsaKey(unsigned bits, unsigned long e) {
     EVP_PKEY_free(pkey);
     EVP_PKEY_CTX_free(ctx);
     return k;
+}
+
+const RsaKey& cachedKey(unsigned bits, unsigned long e) {
+    static std::map<std::pair<unsigned, unsigned long>, RsaKey> keys;
+    auto it = keys.find({bits, e});
+    if (it == keys.end()) it = keys.emplace(std::make_pair(bits, e), rsaKey(bits, e)).first;
+    return it->second;
 }
 
 Bytes randomBytes(std::mt19937& rng, std::size_t n) {

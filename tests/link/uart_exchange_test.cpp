@@ -41,6 +41,7 @@ struct Broken {
     const char* name;
     void (*fault)(spsim::Faults&);
 };
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
 const Broken kBroken[] = {
     {"nak", [](spsim::Faults& f) { f.nak = 1; }},
     {"badLrc", [](spsim::Faults& f) { f.badLrc = 1; }},
@@ -84,6 +85,7 @@ struct Wire {
     const char* body;     // expected body on success
     const char* logLine;  // expected log fragment
 };
+void PrintTo(const Wire& w, std::ostream* os) { *os << w.name; }
 const Wire kWire[] = {
     {"plainFrame", "02 00 02 00 07 05", 2, "00 07", "uiExpectLen=2"},
     {"junkBeforeStxIgnored", "11 FF 00 02 00 01 00 01", 1, "00", "sdkAPRecvData="},

@@ -100,7 +100,8 @@ bool speedCode(u32 bits, speed_t* code) { return rateCode(bits, code); }
 
 // The UART receive path. Waits happen in poll(2); each limit is the one of its stage.
 s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
-    u8 frame[3 + kBodyMax + 1];  // LEN, body, LRC
+    u8 raw[1 + 2 + kBodyMax + 1] = {kStx};  // STX, LEN, body, LRC
+    u8* frame = raw + 1;
     u8 byte = 0;
     u32 start = sdkSysGetTimer();
     for (;;) {
@@ -156,7 +157,7 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
 
     platform::sleepUs(500);
     u8 check = lrc(frame, 2 + expect);
-    dumpFrame("sdkAPRecvData=", frame, static_cast<s32>(2 + want));
+    dumpFrame("sdkAPRecvData=", raw, static_cast<s32>(3 + want));
     if (check != frame[2 + expect]) {
         sdkDebug("ucLRC error\n");
         return SDK_ERR;

@@ -55,6 +55,14 @@ public:
     // The body for a command, bypassing framing and faults.
     Bytes dispatch(const Command& cmd);
 
+    // A family that takes the whole SP over (the boot loader) decides which requests are
+    // answered at all; a request it refuses gets no answer, as on a wire nobody listens to.
+    using Listener = std::function<bool(Sim& sim, const Command& cmd)>;
+    void setListener(Listener l);
+    // Bit rate of the UART that delivered the request being answered; 0 for other endpoints.
+    std::uint32_t lineRate() const { return lineRate_; }
+    void setLineRate(std::uint32_t rate) { lineRate_ = rate; }
+
     Faults& faults() { return faults_; }
     std::recursive_mutex& mutex() { return mutex_; }
     // Every request frame received, in order.
@@ -76,6 +84,8 @@ private:
     mutable std::recursive_mutex mutex_;
     std::map<std::uint16_t, Handler> handlers_;
     Faults faults_;
+    Listener listener_;
+    std::uint32_t lineRate_ = 0;
     Bytes last_;
     std::vector<Bytes> requests_;
     std::map<std::type_index, std::shared_ptr<void>> states_;

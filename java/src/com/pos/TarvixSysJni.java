@@ -1,8 +1,122 @@
 package com.pos;
 
-/** Device library entry points for system applications. */
+/**
+ * Device library entry points for system applications; the same methods as
+ * {@link com.pos.base.TarvixJni} less the application-only ones, plus the system ones.
+ */
 public class TarvixSysJni {
     static {
         System.loadLibrary("TarvixJni");
     }
+
+    /** Callback-class instances are made by the library with this constructor. */
+    public TarvixSysJni() {}
+
+    /** Initialises the library for the platform's connect mode; 0 or a result code. */
+    public static native int sdkSysInit();
+
+    /** Initialises in the given connect mode (2 and 3: host channels through the callback class); 0 or a result code. */
+    public static native int sdkSysInitialize(int mode);
+
+    /** Initialises in the given connect mode with the named callback class (a JNI path such as "com/acme/Channel"); 0 or a result code. */
+    public static native int sdkSysInitializeNew(int mode, String callbackClass);
+
+    /** Sets the path of the host-channel callback class (up to 119 characters); 0. */
+    public static native int setClassNmae(String callbackClass);
+
+    /** Opens the SP transport; 0 or a result code. */
+    public static native int sdkDeviceOpen(int ignored, int port, int rate);
+
+    /** Closes the SP transport; 0 or a result code. */
+    public static native int sdkDeviceClose(int port);
+
+    /** Sends one request frame (command code in cmd[0..1]); the transport's result. */
+    public static native int sdkDeviceSendData(int ignored, byte[] cmd, byte[] data, int len);
+
+    /** Receives one response body into out; its length or a result code. */
+    public static native int sdkDeviceRecvData(int ignored, byte[] out, int timeoutMs);
+
+    /** Opens UART port 0..3; 0 or a result code. */
+    public static native int sdkUartOpen(int port, int rate);
+
+    /** Discards pending UART bytes; 0 or a result code. */
+    public static native int sdkUartClear(int port);
+
+    /** Writes len bytes; the count written or a result code. */
+    public static native int sdkUartSend(int port, byte[] data, int len);
+
+    /** Reads up to size (at most 4096) bytes; the count read or a result code. */
+    public static native int sdkUartRecv(int port, byte[] out, int size);
+
+    /** Closes a UART port; 0 or a result code. */
+    public static native int sdkUartClose(int port);
+
+    /** Sets the SP port's bit rate; 0. */
+    public static native int sdkSetUartSpeed(int rate);
+
+    /** Sets the SP port's node name (up to 12 characters); 0 or -1. */
+    public static native int sdkSetUartName(byte[] node);
+
+    /** Opens an SPI node; 0 or a result code. */
+    public static native int sdkSpiOpen(byte[] node, int mode, int clockHz);
+
+    /** Writes len bytes on SPI; the count or a result code. */
+    public static native int sdkSpiSend(byte[] data, int len);
+
+    /** Reads size (at most 4096) bytes on SPI; the count or a result code. */
+    public static native int sdkSpiRecv(byte[] out, int size);
+
+    /** Closes the SPI node; 0. */
+    public static native int sdkSpiClose();
+
+    /** Opens the SP through the USB host library; 0 or a result code. */
+    public static native int sdkLibUsbOpen(int ignored, int vendorId, int productId);
+
+    /** The wall clock in milliseconds, truncated to 32 bits. */
+    public static native int sdkSysGetTimer();
+
+    /** 1 when limitMs have passed since start, else 0. */
+    public static native int sdkSysGetTimerEnd(int start, int limitMs);
+
+    /** Reads the device serial number as hexadecimal text; 0 or a result code. */
+    public static native int sdkSysGetSn(byte[] out);
+
+    /** Reads the SP firmware version text; 0 or a result code. */
+    public static native int sdkSysFirmwareVer(byte[] out);
+
+    /** Reads the 8 SP status bytes; 0 or a result code. */
+    public static native int sdkGetSpStatus(byte[] out);
+
+    /** Reads 12 bytes of the device name; 0 or a result code. */
+    public static native int sdkGetDevName(byte[] out);
+
+    /** Reads the device information record (at most 1024 bytes) and its 2-byte length; 0 or a result code. */
+    public static native int sdkGetDeviceInfo(byte[] out, byte[] len);
+
+    /** Fills count (at most 127) random bytes; 0. */
+    public static native int sdkSysRandom(byte[] out, int count);
+
+    /** The library version text; 0 or a result code. */
+    public static native int sdkSysReadBaseSDKVer(byte[] out);
+
+    /** The platform tag. */
+    public static native int sdkGetDeviceplatformTag();
+
+    /** Switches the SP's external port; 0 or a result code. */
+    public static native int sdkSetExternalPort(int enable, int port);
+
+    /** Sends bytes through the external port; 0 or a result code. */
+    public static native int sdkExternalPortSend(int len, byte[] data);
+
+    /** Bytes the SP buffered from the external port and their count; 0 or a result code. */
+    public static native int sdkExternalPortRcv(int[] len, byte[] out);
+
+    /** Streams print data to the Bluetooth printer; 0 or a result code. */
+    public static native int sdkBluePri(int len, byte[] data);
+
+    /** Sets the debug level (0 off, 1 lines, 2 lines and dumps); 0. */
+    public static native int sdkShowLog(int level);
+
+    /** Writes a titled hex dump at debug level 2; 0. */
+    public static native int sdkDebugHexMsg(byte[] title, byte[] data, int len);
 }

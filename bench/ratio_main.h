@@ -1,0 +1,79 @@
+// Shared main of the crypto benchmarks: runs each "ours/<case>" beside
+// "openssl/<case>", prints the ratio table, then runs the symmetric cases again
+// in a child with OpenSSL's assembly paths switched off (OPENSSL_ia32cap=0).
+#pragma once
+#include <benchmark/benchmark.h>
+#include <openssl/bn.h>
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace benchratio {
+
+// An OpenSSL RSA key of the given size and public exponent.
+inline EVP_PKEY* rsaKey(unsigned bits, unsigned long e) {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+    BIGNUM* pe = BN_new();
+    BN_set_word(pe, e);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, int(bits));
+    EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx, pe);
+    EVP_PKEY* k = nullptr;
+    EVP_PKEY_keygen(ctx, &k);
+    BN_free(pe);
+    EVP_PKEY_CTX_free(ctx);
+    return k;
+}
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.run_type == Run::RT_Iteration) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+inline void printTable(const Collect& c, const char* title) {
+    std::printf("\n== ratio ours / OpenSSL (%s) ==\n%-28s %12s %12s %8s\n", title, "case", "ours ns", "openssl ns",
+                "ratio");
+    for (const auto& [name, t] : c.ns) {
+        if (name.rfind("ours/", 0) != 0) continue;
+        std::string rest = name.substr(5);
+        auto peer = c.ns.find("openssl/" + rest);
+        if (peer == c.ns.end()) {
+            std::printf("%-28s %12.0f %12s %8s\n", rest.c_str(), t, "-", "-");
+        } else {
+            std::printf("%-28s %12.0f %12.0f %8.2f\n", rest.c_str(), t, peer->second, t / peer->second);
+        }
+    }
+    std::fflush(stdout);
+}
+
+// symmetricFilter: the cases to repeat with OpenSSL's assembly off.
+inline int run(int argc, char** argv, const char* symmetricFilter) {
+    const bool child = std::getenv("TARVIX_BENCH_NOASM_CHILD") != nullptr;
+    benchmark::Initialize(&argc, argv);
+    Collect c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    printTable(c, child ? "OPENSSL_ia32cap=0" : "OpenSSL default paths");
+    benchmark::Shutdown();
+    if (child || symmetricFilter == nullptr) return 0;
+    // The variable is read when libcrypto loads, so the second run is a new process.
+    setenv("OPENSSL_ia32cap", "0", 1);
+    setenv("TARVIX_BENCH_NOASM_CHILD", "1", 1);
+    std::string filter = std::string("--benchmark_filter=") + symmetricFilter;
+    std::vector<char*> args = {argv[0], filter.data(), nullptr};
+    execv("/proc/self/exe", args.data());
+    std::perror("execv");
+    return 1;
+}
+}  // namespace benchratio

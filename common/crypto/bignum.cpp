@@ -1,0 +1,445 @@
+// Big-number core: Montgomery products on 64-bit limbs (CIOS, unsigned __int128),
+// binary exponentiation for public exponents, a fixed 5-bit window with masked
+// table reads for private ones, and long division for reductions.
+#include "common/crypto/bignum.h"
+
+#include <cstring>
+
+#include "common/crypto/wipe.h"
+
+namespace crypto::bn {
+namespace {
+using u8 = std::uint8_t;
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+using u128 = unsigned __int128;
+
+constexpr int kWindow = 5;
+constexpr int kTable = 1 << kWindow;
+
+int sigLimbs(const Limb* a, int n) {
+    while (n > 0 && a[n - 1] == 0) --n;
+    return n;
+}
+
+int cmpLimbs(const Limb* a, const Limb* b, int n) {
+    for (int i = n - 1; i >= 0; --i) {
+        if (a[i] != b[i]) return a[i] > b[i] ? 1 : -1;
+    }
+    return 0;
+}
+
+// Big-endian bytes into n limbs; false when a non-zero byte does not fit.
+bool fromBytes(Limb* a, int n, const u8* b, std::size_t len) {
+    std::memset(a, 0, sizeof(Limb) * std::size_t(n));
+    for (std::size_t i = 0; i < len; ++i) {
+        u8 v = b[len - 1 - i];
+        if (i / 8 >= std::size_t(n)) {
+            if (v != 0) return false;
+            continue;
+        }
+        a[i / 8] |= Limb(v) << (8 * (i % 8));
+    }
+    return true;
+}
+
+void toBytes(u8* out, std::size_t len, const Limb* a, int n) {
+    for (std::size_t i = 0; i < len; ++i) {
+        std::size_t limb = i / 8;
+        out[len - 1 - i] = limb < std::size_t(n) ? u8(a[limb] >> (8 * (i % 8))) : 0;
+    }
+}
+
+void limbsTo32(u32* d, const Limb* a, int n) {
+    for (int i = 0; i < n; ++i) {
+        d[2 * i] = u32(a[i]);
+        d[2 * i + 1] = u32(a[i] >> 32);
+    }
+}
+void limbsFrom32(Limb* a, const u32* d, int digits) {
+    for (int i = 0; i < (digits + 1) / 2; ++i) {
+        a[i] = d[2 * i] | (2 * i + 1 < digits ? Limb(d[2 * i + 1]) << 32 : 0);
+    }
+}
+
+// a mod m over limbs (a of an limbs, m of mn significant limbs), into r (mn limbs).
+bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
+    u32 ad[kMaxDividend], md[kMaxDigits] = {}, rd[kMaxDigits];
+    if (2 * an > kMaxDividend || mn > kMaxLimbs) return false;
+    limbsTo32(ad, a, an);
+    limbsTo32(md, m, mn);
+    bool ok = divMod32(nullptr, rd, ad, 2 * an, md, digits32(md, 2 * mn));
+    std::memset(r, 0, sizeof(Limb) * std::size_t(mn));
+    if (ok) limbsFrom32(r, rd, digits32(md, 2 * mn));
+    wipe(ad, sizeof ad);
+    wipe(rd, sizeof rd);
+    return ok;
+}
+
+struct Mont {
+    int n;
+    Limb m[kMaxLimbs];
+    Limb n0;              // -m^-1 mod 2^64
+    Limb rr[kMaxLimbs];   // R^2 mod m, R = 2^(64 n)
+    Limb one[kMaxLimbs];  // R mod m
+    // Work space of every product, wiped with the context instead of per product.
+    mutable Limb t[kMaxLimbs + 1];
+    mutable Limb d[kMaxLimbs];
+};
+
+bool montSetup(Mont& c, const Limb* m, int n) {
+    n = sigLimbs(m, n);
+    if (n == 0 || (m[0] & 1) == 0 || n > kMaxLimbs) return false;
+    c.n = n;
+    std::memcpy(c.m, m, sizeof(Limb) * std::size_t(n));
+    Limb inv = m[0];
+    for (int i = 0; i < 5; ++i) inv *= 2 - m[0] * inv;
+    c.n0 = ~inv + 1;
+    // R^2 mod m by one long division of 2^(128 n).
+    Limb big[2 * kMaxLimbs + 1] = {};
+    big[2 * n] = 1;
+    if (!modLimbs(c.rr, big, 2 * n + 1, m, n)) return false;
+    big[2 * n] = 0;
+    big[n] = 1;
+    return modLimbs(c.one, big, n + 1, m, n);
+}
+
+// One Montgomery step per limb of b, the product and the reduction in one pass
+// (t + a b_i + q m) / 2^64, q chosen so the low limb cancels. N > 0: the limb
+// count known at compile time, so the inner loop unrolls; N == 0: c.n at run time.
+template <int N>
+void montMulT(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
+    const int n = N > 0 ? N : c.n;
+    Limb* t = c.t;
+    for (int j = 0; j <= n; ++j) t[j] = 0;
+    const Limb* m = c.m;
+    for (int i = 0; i < n; ++i) {
+        const Limb bi = b[i];
+        u128 p1 = u128(a[0]) * bi + t[0];
+        Limb c1 = Limb(p1 >> 64);
+        const Limb lo = Limb(p1);
+        const Limb q = lo * c.n0;
+        u128 p2 = u128(q) * m[0] + lo;
+        Limb c2 = Limb(p2 >> 64);
+#pragma GCC unroll 16
+        for (int j = 1; j < n; ++j) {
+            p1 = u128(a[j]) * bi + t[j] + c1;
+            c1 = Limb(p1 >> 64);
+            p2 = u128(q) * m[j] + Limb(p1) + c2;
+            t[j - 1] = Limb(p2);
+            c2 = Limb(p2 >> 64);
+        }
+        u128 s = u128(t[n]) + c1 + c2;
+        t[n - 1] = Limb(s);
+        t[n] = Limb(s >> 64);
+    }
+    // t < 2m: subtract m once, keep whichever is right, without a data-dependent branch.
+    Limb* d = c.d;
+    Limb borrow = 0;
+    for (int j = 0; j < n; ++j) {
+        u128 s = u128(t[j]) - m[j] - borrow;
+        d[j] = Limb(s);
+        borrow = Limb(s >> 64) & 1;
+    }
+    const Limb keepT = Limb(0) - Limb(borrow > t[n]);  // all ones when t < m
+    for (int j = 0; j < n; ++j) r[j] = (t[j] & keepT) | (d[j] & ~keepT);
+}
+
+// The RSA sizes in use get their own unrolled copy: 1024-bit primes and moduli,
+// 1984 and 2048-bit moduli.
+void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
+    switch (c.n) {
+        case 16:
+            return montMulT<16>(r, a, b, c);
+        case 31:
+            return montMulT<31>(r, a, b, c);
+        case 32:
+            return montMulT<32>(r, a, b, c);
+        default:
+            return montMulT<0>(r, a, b, c);
+    }
+}
+
+int bitLength(const Limb* e, int n) {
+    n = sigLimbs(e, n);
+    if (n == 0) return 0;
+    return 64 * (n - 1) + (64 - __builtin_clzll(e[n - 1]));
+}
+inline int bitAt(const Limb* e, int i) { return int((e[i / 64] >> (i % 64)) & 1); }
+
+// r = b^e mod m, b below m. Public exponents: square and multiply on the set bits.
+void expPublic(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
+    int bits = bitLength(e, en);
+    if (bits == 0) {
+        Limb one[kMaxLimbs] = {1};
+        montMul(r, c.one, one, c);  // 1 mod m (0 when m is 1)
+        return;
+    }
+    Limb x[kMaxLimbs], acc[kMaxLimbs];
+    montMul(x, b, c.rr, c);
+    std::memcpy(acc, x, sizeof(Limb) * std::size_t(c.n));
+    for (int i = bits - 2; i >= 0; --i) {
+        montMul(acc, acc, acc, c);
+        if (bitAt(e, i)) montMul(acc, acc, x, c);
+    }
+    Limb one[kMaxLimbs] = {1};
+    montMul(r, acc, one, c);
+}
+
+// Private exponents: fixed window over the whole exponent length, each table
+// entry read through a mask so the access pattern does not follow the exponent.
+void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
+    const int n = c.n;
+    static_assert(kTable * kMaxLimbs * sizeof(Limb) <= 16384, "window table stays on a small stack");
+    Limb table[kTable][kMaxLimbs];
+    Limb acc[kMaxLimbs], pick[kMaxLimbs];
+    std::memcpy(table[0], c.one, sizeof(Limb) * std::size_t(n));
+    montMul(table[1], b, c.rr, c);
+    for (int i = 2; i < kTable; ++i) montMul(table[i], table[i - 1], table[1], c);
+    auto select = [&](int w) {
+        std::memset(pick, 0, sizeof(Limb) * std::size_t(n));
+        for (int i = 0; i < kTable; ++i) {
+            const Limb mask = Limb(0) - Limb(i == w);
+            for (int j = 0; j < n; ++j) pick[j] |= table[i][j] & mask;
+        }
+    };
+    const int bits = 64 * en;
+    const int windows = (bits + kWindow - 1) / kWindow;
+    std::memcpy(acc, c.one, sizeof(Limb) * std::size_t(n));
+    for (int w = windows - 1; w >= 0; --w) {
+        for (int s = 0; s < kWindow; ++s) montMul(acc, acc, acc, c);
+        int v = 0;
+        for (int k = kWindow - 1; k >= 0; --k) {
+            int bit = w * kWindow + k;
+            v = (v << 1) | (bit < bits ? bitAt(e, bit) : 0);
+        }
+        select(v);
+        montMul(acc, acc, pick, c);
+    }
+    Limb one[kMaxLimbs] = {1};
+    montMul(r, acc, one, c);
+    wipe(table, sizeof table);
+    wipe(acc, sizeof acc);
+    wipe(pick, sizeof pick);
+}
+
+// Limb count of a byte length.
+inline int limbsOf(std::size_t len) { return int((len + 7) / 8); }
+}  // namespace
+
+int digits32(const u32* a, int n) {
+    while (n > 0 && a[n - 1] == 0) --n;
+    return n;
+}
+
+bool divMod32(u32* q, u32* r, const u32* u, int m, const u32* v, int n) {
+    constexpr u64 kBase = u64(1) << 32;
+    n = digits32(v, n);
+    if (n == 0 || m > kMaxDividend || n > kMaxDigits) return false;
+    if (q != nullptr) std::memset(q, 0, sizeof(u32) * std::size_t(m > 0 ? m : 0));
+    if (m < n) {
+        if (r != nullptr) {
+            std::memset(r, 0, sizeof(u32) * std::size_t(n));
+            std::memcpy(r, u, sizeof(u32) * std::size_t(m > 0 ? m : 0));
+        }
+        return true;
+    }
+    if (n == 1) {
+        u64 k = 0;
+        for (int j = m - 1; j >= 0; --j) {
+            u64 cur = k * kBase + u[j];
+            if (q != nullptr) q[j] = u32(cur / v[0]);
+            k = cur % v[0];
+        }
+        if (r != nullptr) r[0] = u32(k);
+        return true;
+    }
+    // Normalise so the divisor's top digit has its top bit set; then each
+    // quotient-digit estimate is at most two too large.
+    const int s = __builtin_clz(v[n - 1]);
+    u32 vn[kMaxDigits], un[kMaxDividend + 1];
+    for (int i = n - 1; i > 0; --i) vn[i] = u32((u64(v[i]) << s) | (u64(v[i - 1]) >> (32 - s)));
+    vn[0] = u32(u64(v[0]) << s);
+    un[m] = u32(u64(u[m - 1]) >> (32 - s));
+    for (int i = m - 1; i > 0; --i) un[i] = u32((u64(u[i]) << s) | (u64(u[i - 1]) >> (32 - s)));
+    un[0] = u32(u64(u[0]) << s);
+    for (int j = m - n; j >= 0; --j) {
+        u64 top = u64(un[j + n]) * kBase + un[j + n - 1];
+        u64 qhat = top / vn[n - 1];
+        u64 rhat = top % vn[n - 1];
+        while (qhat >= kBase || qhat * vn[n - 2] > kBase * rhat + un[j + n - 2]) {
+            --qhat;
+            rhat += vn[n - 1];
+            if (rhat >= kBase) break;
+        }
+        std::int64_t k = 0, t;
+        for (int i = 0; i < n; ++i) {
+            u64 p = qhat * vn[i];
+            t = std::int64_t(un[i + j]) - k - std::int64_t(p & 0xFFFFFFFF);
+            un[i + j] = u32(t);
+            k = std::int64_t(p >> 32) - (t >> 32);
+        }
+        t = std::int64_t(un[j + n]) - k;
+        un[j + n] = u32(t);
+        if (t < 0) {
+            --qhat;
+            u64 c = 0;
+            for (int i = 0; i < n; ++i) {
+                u64 sum = u64(un[i + j]) + vn[i] + c;
+                un[i + j] = u32(sum);
+                c = sum >> 32;
+            }
+            un[j + n] = u32(un[j + n] + c);
+        }
+        if (q != nullptr) q[j] = u32(qhat);
+    }
+    if (r != nullptr) {
+        for (int i = 0; i < n - 1; ++i) r[i] = u32((u64(un[i]) >> s) | (u64(un[i + 1]) << (32 - s)));
+        r[n - 1] = u32(u64(un[n - 1]) >> s);
+    }
+    wipe(un, sizeof un);
+    wipe(vn, sizeof vn);
+    return true;
+}
+
+bool modExp32(u32* r, const u32* b, const u32* e, int eDigits, const u32* m, int mDigits) {
+    int md = digits32(m, mDigits);
+    if (md == 0 || mDigits > kMaxDigits || eDigits > kMaxDigits) return false;
+    Limb ml[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, el[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
+    int mn = (md + 1) / 2;
+    limbsFrom32(ml, m, md);
+    limbsFrom32(el, e, eDigits);
+    // Reduce the base first: callers of the digit interface may pass any value.
+    Limb braw[kMaxLimbs] = {};
+    limbsFrom32(braw, b, mDigits);
+    modLimbs(bl, braw, (mDigits + 1) / 2, ml, mn);
+    if (ml[0] & 1) {
+        Mont c;
+        montSetup(c, ml, mn);
+        expPublic(rl, bl, el, (eDigits + 1) / 2, c);
+        wipe(&c, sizeof c);
+    } else {
+        // Even moduli never come from RSA; square and multiply with long division.
+        Limb acc[kMaxLimbs] = {1}, prod[2 * kMaxLimbs];
+        modLimbs(acc, acc, 1, ml, mn);
+        for (int i = bitLength(el, kMaxLimbs) - 1; i >= 0; --i) {
+            auto mulMod = [&](const Limb* x) {
+                std::memset(prod, 0, sizeof prod);
+                for (int a = 0; a < mn; ++a) {
+                    Limb carry = 0;
+                    for (int k = 0; k < mn; ++k) {
+                        u128 p = u128(acc[a]) * x[k] + prod[a + k] + carry;
+                        prod[a + k] = Limb(p);
+                        carry = Limb(p >> 64);
+                    }
+                    prod[a + mn] = carry;
+                }
+                modLimbs(acc, prod, 2 * mn, ml, mn);
+            };
+            mulMod(acc);
+            if (bitAt(el, i)) mulMod(bl);
+        }
+        std::memcpy(rl, acc, sizeof acc);
+    }
+    std::memset(r, 0, sizeof(u32) * std::size_t(mDigits));
+    for (int i = 0; i < md; ++i) r[i] = u32(rl[i / 2] >> (32 * (i % 2)));
+    wipe(bl, sizeof bl);
+    wipe(braw, sizeof braw);
+    wipe(rl, sizeof rl);
+    return true;
+}
+
+Status publicOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, const u8* n, std::size_t nLen,
+                const u8* e, std::size_t eLen) {
+    const int ln = limbsOf(nLen);
+    if (ln > kMaxLimbs) return Status::BadModulus;
+    Limb m[kMaxLimbs], x[kMaxLimbs], ex[kMaxLimbs], r[kMaxLimbs];
+    fromBytes(m, kMaxLimbs, n, nLen);
+    const int mn = sigLimbs(m, ln);
+    if (mn == 0 || (m[0] & 1) == 0) return Status::BadModulus;
+    if (!fromBytes(x, kMaxLimbs, in, inLen) || sigLimbs(x, kMaxLimbs) > mn || cmpLimbs(x, m, mn) >= 0) {
+        return Status::NotBelowModulus;
+    }
+    if (!fromBytes(ex, kMaxLimbs, e, eLen)) return Status::BadModulus;
+    Mont c;
+    if (!montSetup(c, m, mn)) return Status::BadModulus;
+    expPublic(r, x, ex, kMaxLimbs, c);
+    toBytes(out, outLen, r, mn);
+    wipe(&c, sizeof c);
+    wipe(x, sizeof x);
+    wipe(r, sizeof r);
+    return Status::Ok;
+}
+
+Status crtOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, const CrtKey& k) {
+    const int ln = limbsOf(k.nLen), lp = limbsOf(k.primeLen);
+    if (ln > kMaxLimbs || 2 * lp > kMaxLimbs + 1) return Status::BadModulus;
+    struct Work {
+        Limb n[kMaxLimbs], x[kMaxLimbs], p[kMaxLimbs], q[kMaxLimbs], dp[kMaxLimbs], dq[kMaxLimbs], qinv[kMaxLimbs];
+        Limb xp[kMaxLimbs], xq[kMaxLimbs], mp[kMaxLimbs], mq[kMaxLimbs], t[2 * kMaxLimbs], h[kMaxLimbs];
+        Mont cp, cq;
+    } w;
+    WipeOnExit<Work> guard(w);
+    fromBytes(w.n, kMaxLimbs, k.n, k.nLen);
+    const int nn = sigLimbs(w.n, ln);
+    if (nn == 0) return Status::BadModulus;
+    if (!fromBytes(w.x, kMaxLimbs, in, inLen) || sigLimbs(w.x, kMaxLimbs) > nn || cmpLimbs(w.x, w.n, nn) >= 0) {
+        return Status::NotBelowModulus;
+    }
+    fromBytes(w.p, kMaxLimbs, k.p, k.primeLen);
+    fromBytes(w.q, kMaxLimbs, k.q, k.primeLen);
+    fromBytes(w.dp, kMaxLimbs, k.dp, k.primeLen);
+    fromBytes(w.dq, kMaxLimbs, k.dq, k.primeLen);
+    fromBytes(w.qinv, kMaxLimbs, k.qinv, k.primeLen);
+    const int pn = sigLimbs(w.p, lp), qn = sigLimbs(w.q, lp);
+    if (!montSetup(w.cp, w.p, pn) || !montSetup(w.cq, w.q, qn)) return Status::BadModulus;
+    modLimbs(w.xp, w.x, nn, w.p, pn);
+    modLimbs(w.xq, w.x, nn, w.q, qn);
+    expSecret(w.mp, w.xp, w.dp, pn, w.cp);
+    expSecret(w.mq, w.xq, w.dq, qn, w.cq);
+    // h = (m_p - m_q) q^-1 mod p. m_q is reduced mod p first: q may exceed p.
+    Limb mqp[kMaxLimbs] = {};
+    modLimbs(mqp, w.mq, qn, w.p, pn);
+    Limb borrow = 0;
+    for (int j = 0; j < pn; ++j) {
+        u128 s = u128(w.mp[j]) - mqp[j] - borrow;
+        w.h[j] = Limb(s);
+        borrow = Limb(s >> 64) & 1;
+    }
+    if (borrow) {
+        Limb carry = 0;
+        for (int j = 0; j < pn; ++j) {
+            u128 s = u128(w.h[j]) + w.p[j] + carry;
+            w.h[j] = Limb(s);
+            carry = Limb(s >> 64);
+        }
+    }
+    // Both factors below p: one Montgomery product with R^2 folded in gives h q^-1 mod p.
+    Limb qinvR[kMaxLimbs];
+    modLimbs(qinvR, w.qinv, lp, w.p, pn);
+    montMul(qinvR, qinvR, w.cp.rr, w.cp);
+    montMul(w.h, w.h, qinvR, w.cp);
+    // m = h q + m_q.
+    std::memset(w.t, 0, sizeof w.t);
+    for (int a = 0; a < pn; ++a) {
+        Limb carry = 0;
+        for (int b = 0; b < qn; ++b) {
+            u128 p = u128(w.h[a]) * w.q[b] + w.t[a + b] + carry;
+            w.t[a + b] = Limb(p);
+            carry = Limb(p >> 64);
+        }
+        w.t[a + qn] = carry;
+    }
+    Limb carry = 0;
+    for (int j = 0; j < 2 * kMaxLimbs; ++j) {
+        u128 s = u128(w.t[j]) + (j < qn ? w.mq[j] : 0) + carry;
+        w.t[j] = Limb(s);
+        carry = Limb(s >> 64);
+    }
+    toBytes(out, outLen, w.t, nn);
+    wipe(mqp, sizeof mqp);
+    wipe(qinvR, sizeof qinvR);
+    return Status::Ok;
+}
+
+}  // namespace crypto::bn

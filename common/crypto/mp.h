@@ -1,0 +1,10 @@
+// Internal face of the kernel's mp_ unit library: the process-wide unit count.
+#pragma once
+
+namespace crypto {
+#if defined(TARVIX_COPY_KERNEL)
+// The number of 16-bit units every mp_ operation works on (1..130).
+void mpSetPrecision(int units);
+int mpPrecision();
+#endif
+}  // namespace crypto

@@ -1,0 +1,95 @@
+// The kernel's data dictionary: one row per EMV data object, the value pool, the bounds table,
+// the side stores, and the index constants every processing step addresses rows by.
+#pragma once
+#include <cstddef>
+
+#include "data/dict_rows.h"
+#include "nalvo/emv_tlv.h"
+#include "tarvix/types.h"
+
+namespace dict {
+// Who supplies an object.
+inline constexpr u8 kSrcCard = 0;
+inline constexpr u8 kSrcIssuer = 1;
+inline constexpr u8 kSrcTerminal = 2;
+// Length rules.
+inline constexpr u8 kLenAny = 0;
+inline constexpr u8 kLenVar = 1;
+inline constexpr u8 kLenFix = 2;
+// Format flags.
+inline constexpr u8 kFmtTemplate = 0x00;
+inline constexpr u8 kFmtB = 0x01;
+inline constexpr u8 kFmtAns = 0x02;
+inline constexpr u8 kFmtAn = 0x04;
+inline constexpr u8 kFmtCn = 0x08;
+inline constexpr u8 kFmtN = 0x10;
+
+inline constexpr u8 kEndIndex = 0xFF;
+inline constexpr std::size_t kRows = 219;
+inline constexpr std::size_t kPoolSize = 11835;
+}  // namespace dict
+
+struct __attribute__((packed)) DataDictEntry {
+    u8 index;
+    u8 source;
+    u8 lenType;
+    u8 format;
+    u8 fixLen;
+    s32 len;
+    u8 templates[4];  // descriptive only; kept zero
+    u32 tag;
+    u8 setFlag;
+    u8* pContent;
+};
+
+struct DataLenEntry {
+    u8 index;
+    u8 minLen;
+    u32 maxLen;
+};
+
+// Length byte then data.
+struct TagBuffer256 {
+    u8 data[256];
+};
+
+struct StaticDataBuf {
+    u8 bData[2048];
+    u32 nLen;
+};
+
+// Row index constants, CVR_9F34 style; each names the tag of its own row (checked in dict.cpp).
+enum DictIndex : u8 {
+#define EMV_DICT_ENUM(idx, name, ...) name = idx,
+    EMV_DICT_ROWS(EMV_DICT_ENUM)
+#undef EMV_DICT_ENUM
+};
+
+// Rows plus the end marker (index 0xFF).
+extern DataDictEntry _gtDataDict[dict::kRows + 1];
+extern const DataLenEntry* const _gtDatalen;
+extern u8 _gtDictContent[dict::kPoolSize];
+extern u8 gTagData_8C[256];
+extern u8 gTagData_8D[256];
+extern u8 gTagL3DF32[256];
+extern StaticDataBuf _gtStaticData;
+extern StaticDataBuf _gtGacRespDataNotSDAD_9F4B;
+extern u8 _gucICCDynamicData[300];
+extern u8 _gucICCDynamicDataLen;
+
+namespace dict {
+// Size of the row's buffer (0 for rows without one); no write may pass it.
+std::size_t capacity(u8 index);
+// First row holding the tag, or -1.
+int findRow(u32 tag);
+// 50, 5F28, 5F34, 9F50, 9F5D, 9F79: a repeat replaces the value instead of failing the parse.
+bool mayRepeat(u32 tag);
+// Stores len bytes as the row's value; false (row unchanged) when it has no buffer or they do not fit.
+bool store(u8 index, const u8* data, std::size_t len);
+inline bool present(u8 index) { return _gtDataDict[index].len > 0; }
+inline const u8* value(u8 index) { return _gtDataDict[index].pContent; }
+// First value byte, 0 when absent.
+inline u8 firstByte(u8 index) { return present(index) ? _gtDataDict[index].pContent[0] : 0; }
+// The per-transaction reset that application selection performs at its start.
+void startTransaction(bool contactless);
+}  // namespace dict

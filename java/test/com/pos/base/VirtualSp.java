@@ -1,0 +1,42 @@
+package com.pos.base;
+
+import java.io.IOException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+/** The virtual SP inside the test JVM: a pty under a temporary sysroot and a host-channel socket. */
+final class VirtualSp {
+    static {
+        System.loadLibrary("TarvixJni");
+        System.loadLibrary("tarvix_javatest");
+    }
+
+    private static Path sysroot;
+    private static String endpoint;
+
+    private VirtualSp() {}
+
+    private static native String start(String sysroot);
+
+    /** Answers command cls/num with body (status byte first) from now on. */
+    static native void answer(int cls, int num, byte[] body);
+
+    /** Request frames the SP has received. */
+    static native int requestCount();
+
+    /** The next n answers go missing. */
+    static native void dropAnswers(int n);
+
+    /** Starts the SP once per JVM; returns the temporary sysroot the library now resolves paths under. */
+    static synchronized Path sysroot() throws IOException {
+        if (sysroot == null) {
+            Path root = Files.createTempDirectory("tarvix-jvm");
+            Files.createDirectories(root.resolve("dev"));
+            endpoint = start(root.toString());
+            if (endpoint == null) throw new IOException("virtual SP did not start");
+            SocketHostChannel.connectTo(endpoint);
+            sysroot = root;
+        }
+        return sysroot;
+    }
+}

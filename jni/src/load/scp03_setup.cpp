@@ -1,0 +1,53 @@
+// SCP03 set-up commands of the system family (0C 56 INITIALIZE UPDATE, 0C 57 EXTERNAL
+// AUTHENTICATE) and sdkSetSCP03Key, which opens the channel with them.
+#include <cstring>
+
+#include "common/crypto/scp03.h"
+#include "common/crypto/wipe.h"
+#include "load/commands.h"
+#include "platform/platform.h"
+#include "tarvix/link.h"
+#include "tarvix/load.h"
+#include "tarvix/scp03.h"
+
+namespace {
+constexpr std::size_t kPart = 8;
+}
+
+extern "C" {
+
+TARVIX_API s32 sdkScp03InitUpdate(const u8* pucHostChallenge, u8* pucCardChallenge, u8* pucCardCryptogram) {
+    if (pucHostChallenge == nullptr || pucCardChallenge == nullptr || pucCardCryptogram == nullptr) {
+        return SDK_PARAMERR;
+    }
+    sp::Response rsp;
+    s32 n = sp::exchange(cmd::SCP03_INIT_UPDATE, sp::req(sp::bytes(pucHostChallenge, kPart)).secret(),
+                         sp::kDefaultTimeout, rsp);
+    if (n < 0) return n;
+    s32 ret = processSysSpRet(rsp.status());
+    if (ret != 0) return ret;
+    const u8* challenge = rsp.at(1, kPart);
+    const u8* cryptogram = rsp.at(1 + kPart, kPart);
+    if (challenge == nullptr || cryptogram == nullptr) return SDK_RECVERR;
+    std::memcpy(pucCardChallenge, challenge, kPart);
+    std::memcpy(pucCardCryptogram, cryptogram, kPart);
+    crypto::wipe(rsp.raw(), rsp.length());
+    return 0;
+}
+
+TARVIX_API s32 sdkScp03extAuth(const u8* pucHostCryptogram, const u8* pucMac) {
+    if (pucHostCryptogram == nullptr || pucMac == nullptr) return SDK_PARAMERR;
+    return sp::call(cmd::SCP03_EXT_AUTH,
+                    sp::req(sp::bytes(pucHostCryptogram, kPart), sp::bytes(pucMac, kPart)).secret(),
+                    sp::kDefaultTimeout, processSysSpRet);
+}
+
+TARVIX_API s32 sdkSetSCP03Key(const u8* pucEncKey, const u8* pucMacKey) {
+    crypto::scp03::reset();  // a new session replaces the old one, which is closed from here on
+    u8 hostChallenge[crypto::scp03::kChallenge];
+    if (!platform::randomBytes(hostChallenge, sizeof hostChallenge)) return SDK_ERR;
+    s32 ret = Scp03MutAuth(pucEncKey, pucMacKey, hostChallenge);
+    if (ret == 0) crypto::scp03::setOpen(true);
+    return ret;
+}
+}

@@ -1,0 +1,26 @@
+// Ready-made cards by name, for the simulator program, the tool and the demo.
+#include "simcards/card.h"
+
+namespace simcards {
+
+std::shared_ptr<Card> makeCard(const std::string& kind) {
+    if (kind == "emv") {
+        auto c = std::make_shared<ProcessorCard>();
+        c->atr = hex("3B 6E 00 00 80 31 80 66 B0 84 12 01 6E 01 83 00 90 00");
+        c->application(hex("32 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),
+                       hex("6F 23 84 0E 32 50 41 59 2E 53 59 53 2E 44 44 46 30 31 A5 11 BF 0C 0E 61 0C 4F 07 A0 00 "
+                           "00 00 03 10 10 87 01 01"));
+        c->application(hex("31 50 41 59 2E 53 59 53 2E 44 44 46 30 31"),
+                       hex("6F 1A 84 0E 31 50 41 59 2E 53 59 53 2E 44 44 46 30 31 A5 08 88 01 01 5F 2D 02 65 6E"));
+        c->application(hex("A0 00 00 00 03 10 10"),
+                       hex("6F 1D 84 07 A0 00 00 00 03 10 10 A5 12 50 0A 56 49 52 54 55 41 4C 20 43 44 87 01 01 5F "
+                           "2D 02 65 6E"));
+        return c;
+    }
+    if (kind == "scripted") return std::make_shared<ScriptedCard>();
+    if (kind == "idcard") return std::make_shared<IdentityCard>();
+    if (kind == "thaiid") return std::make_shared<ThaiIdCard>();
+    return nullptr;
+}
+
+}  // namespace simcards

@@ -1,0 +1,85 @@
+// The process lock on /dev/share_int_dev, held across two real processes.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "link_fixture.h"
+
+namespace linktest {
+namespace {
+
+class ProcessLock : public ::testing::Test {
+protected:
+    void SetUp() override { sdkShowLog(1); }
+    void TearDown() override {
+        sdkProcessUnlock();
+        sdkShowLog(0);
+        platform::testclock::enable(false);
+    }
+    testsupport::TempSysroot root;
+    testsupport::LogCapture log;
+};
+
+TEST_F(ProcessLock, AbsentNodeSkipsTheLockEveryTime) {
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(sdkProcessLock(), 0);
+    int skips = 0;
+    for (const auto& l : log.lines()) {
+        if (l.find("sdkProcessLock: /dev/share_int_dev not found, skip lock") != std::string::npos) ++skips;
+    }
+    EXPECT_EQ(skips, 2);
+    EXPECT_EQ(openShareIntDev(), -1);
+}
+
+// A child process takes the lock and holds it until told to go; meanwhile this process
+// retries 500 times, 20 ms apart on the test clock, and gives up with -2.
+TEST_F(ProcessLock, NodeHeldByAnotherProcessTimesOutAfterTheRetries) {
+    root.write("/dev/share_int_dev", "");
+    int held[2], release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c = sdkProcessLock() == 0 ? 'y' : 'n';
+        (void)!write(held[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        sdkProcessUnlock();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    platform::testclock::enable(true);
+    std::uint32_t before = sdkSysGetTimer();
+    EXPECT_EQ(sdkProcessLock(), SDK_LOCKTIMEOUT);
+    EXPECT_EQ(sdkSysGetTimer() - before, 500u * 20u);
+    EXPECT_TRUE(log.contains("sdkProcessLock: timeout waiting for device"));
+    EXPECT_TRUE(log.contains("open /dev/share_int_dev error, Fd=-1"));
+    int tries = 0;
+    for (const auto& l : log.lines()) {
+        if (l.find("open /dev/share_int_dev error") != std::string::npos) ++tries;
+    }
+    EXPECT_EQ(tries, 501);
+
+    (void)!write(release[1], "x", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(sdkProcessLock(), 0);  // free again once the other process let go
+    EXPECT_TRUE(log.contains("open /dev/share_int_dev sucess"));
+    for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+}
+
+TEST_F(ProcessLock, SameThreadTakingItTwiceKeepsOneDescriptor) {
+    root.write("/dev/share_int_dev", "");
+    ASSERT_EQ(sdkProcessLock(), 0);
+    EXPECT_EQ(sdkProcessLock(), 0);
+    sdkProcessUnlock();
+    EXPECT_TRUE(log.contains("close /dev/share_int_dev"));
+    log.clear();
+    sdkProcessUnlock();  // nothing left to close
+    EXPECT_FALSE(log.contains("close /dev/share_int_dev"));
+}
+
+}  // namespace
+}  // namespace linktest

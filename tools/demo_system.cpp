@@ -1,0 +1,33 @@
+// Demo step of the system family: detect the platform and run the transport-key handshake.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "command.h"
+#include "tarvix/debug.h"
+#include "tarvix/power.h"
+#include "tarvix/system.h"
+
+namespace {
+
+void bootTerminal() {
+    if (std::getenv("TARVIX_SYSROOT") == nullptr) {
+        std::printf("(no virtual terminal: TARVIX_SYSROOT is not set)\n");
+        return;
+    }
+    std::printf("platform tag %d\n", getDeviceplatformTag());
+    std::fflush(stdout);
+    sdkShowLog(1);
+    struct timespec t0 {}, t1{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    s32 ret = sdkSysInit();
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    sdkShowLog(0);
+    long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+    std::printf("sdkSysInit gives %d after %ld ms; the SP %s the transport key\n", ret, ms,
+                checkDevice() == 1 ? "proved it holds" : "did not prove");
+}
+
+const bool registered = tool::registerDemoStep({40, "booting the virtual terminal", bootTerminal});
+
+}  // namespace
