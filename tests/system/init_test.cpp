@@ -127,14 +127,15 @@ struct TagCase {
     const char* node;  // where the SP's pty must sit; nullptr: not reached by UART
     s32 result;
     u8 mode;
-    s32 rate;
+    const char* rateSet;  // bit rate the tag sets before the handshake, nullptr: none
+    s32 rateAfter;        // on UART the boot-loader probe leaves 460800 behind
 };
 const TagCase kTagCases[] = {
-    {"qmrpt002", "/dev/ttyMT1", 0, sp::kModeUart, 460800},
-    {"qmrpt015", "/dev/ttyMT1", 0, sp::kModeUart, 921600},
-    {"qmrpt013", "/dev/ttyS1", 0, sp::kModeUart, 460800},
-    {"", "/dev/ttyS1", 0, sp::kModeUart, 460800},  // absent property: tag 19
-    {"qmrpt023", nullptr, -1, sp::kModeSpi, 115200},
+    {"qmrpt002", "/dev/ttyMT1", 0, sp::kModeUart, "460800", 460800},
+    {"qmrpt015", "/dev/ttyMT1", 0, sp::kModeUart, "921600", 460800},
+    {"qmrpt013", "/dev/ttyS1", 0, sp::kModeUart, "460800", 460800},
+    {"", "/dev/ttyS1", 0, sp::kModeUart, "460800", 460800},  // absent property: tag 19
+    {"qmrpt023", nullptr, -1, sp::kModeSpi, nullptr, 115200},
 };
 
 class SysInitByTag : public Init, public ::testing::WithParamInterface<TagCase> {};
@@ -150,7 +151,12 @@ TEST_P(SysInitByTag, ChoosesModeAndUart) {
     }
     EXPECT_EQ(sdkSysInit(), c.result);
     EXPECT_EQ(_gConnect_mode, c.mode);
-    EXPECT_EQ(SDK_COM_SPEED_115200, c.rate);
+    EXPECT_EQ(SDK_COM_SPEED_115200, c.rateAfter);
+    if (c.rateSet != nullptr) {
+        EXPECT_TRUE(log.contains(std::string("sdkSetUartSpeed  =") + c.rateSet));
+    } else {
+        EXPECT_FALSE(log.contains("sdkSetUartSpeed"));
+    }
     if (c.result == 0) {
         EXPECT_EQ(checkDevice(), 1);
     } else {
