@@ -153,11 +153,58 @@ void toMont(Limb* r, const Limb* x, const Mont& c) {
     wipe(big, sizeof big);
 }
 
-// t[0..n) += a[0..n) b, the carry out. Four limbs a turn keep the carry chain in
-// registers; no branch on the data.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVIX_BN_ADX 1
+// mulx with two independent carry chains (adcx on the low halves, adox on the high
+// ones) where the processor has them; picked once at run time.
+bool haveAdx() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+    }();
+    return have;
+}
+
+// t[0..4 blocks) += a[0..4 blocks) b + carry, the carry out; blocks > 0.
+#define TARVIX_BN_LIMB(off, hiIn, hiOut)                 \
+    "mulx " off "(%[a]), %[lo], %[" hiOut "]\n\t"       \
+    "movq " off "(%[t]), %[tmp]\n\t"                    \
+    "adcx %[lo], %[tmp]\n\t"                            \
+    "adox %[" hiIn "], %[tmp]\n\t"                      \
+    "movq %[tmp], " off "(%[t])\n\t"
+inline Limb mulAddBlocksAdx(Limb* t, const Limb* a, std::size_t blocks, Limb b, Limb carry) {
+    Limb lo, h1, tmp;
+    __asm__("xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+            "1:\n\t" TARVIX_BN_LIMB("0", "h0", "h1") TARVIX_BN_LIMB("8", "h1", "h0")
+                TARVIX_BN_LIMB("16", "h0", "h1") TARVIX_BN_LIMB("24", "h1", "h0")
+            "leaq 32(%[a]), %[a]\n\t"
+            "leaq 32(%[t]), %[t]\n\t"
+            "leaq -1(%[n]), %[n]\n\t"  // lea and jrcxz leave both carry chains alone
+            "jrcxz 2f\n\t"
+            "jmp 1b\n\t"
+            "2:\n\t"
+            "movl $0, %k[lo]\n\t"
+            "adcx %[lo], %[h0]\n\t"
+            "adox %[lo], %[h0]\n\t"
+            : [t] "+r"(t), [a] "+r"(a), [n] "+c"(blocks), [h0] "+r"(carry), [lo] "=&r"(lo), [h1] "=&r"(h1),
+              [tmp] "=&r"(tmp)
+            : "d"(b)
+            : "cc", "memory");
+    return carry;
+}
+#undef TARVIX_BN_LIMB
+#endif
+
+// t[0..n) += a[0..n) b, the carry out; no branch on the data.
 inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb b) {
     Limb carry = 0;
     int j = 0;
+#if defined(TARVIX_BN_ADX)
+    if (n >= 4 && haveAdx()) {
+        carry = mulAddBlocksAdx(t, a, std::size_t(n / 4), b, 0);
+        j = n & ~3;
+    }
+#endif
     for (; j + 4 <= n; j += 4) {
         u128 p0 = u128(a[j]) * b + t[j] + carry;
         t[j] = Limb(p0);
