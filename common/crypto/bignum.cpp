@@ -165,30 +165,42 @@ bool haveAdx() {
     return have;
 }
 
-// t[0..4 blocks) += a[0..4 blocks) b + carry, the carry out; blocks > 0.
+// t[0..n) += a[0..n) b, the carry out: four limbs a turn, then one at a time.
 #define TARVIX_BN_LIMB(off, hiIn, hiOut)                 \
     "mulx " off "(%[a]), %[lo], %[" hiOut "]\n\t"       \
     "movq " off "(%[t]), %[tmp]\n\t"                    \
     "adcx %[lo], %[tmp]\n\t"                            \
     "adox %[" hiIn "], %[tmp]\n\t"                      \
     "movq %[tmp], " off "(%[t])\n\t"
-inline Limb mulAddBlocksAdx(Limb* t, const Limb* a, std::size_t blocks, Limb b, Limb carry) {
-    Limb lo, h1, tmp;
+inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
+    Limb lo, h1, tmp, carry = 0, rest = n % 4;
+    std::size_t count = n / 4;
+    // Only lea, mov and jrcxz run between the additions: they leave both carry chains alone.
     __asm__("xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+            "jrcxz 3f\n\t"
             "1:\n\t" TARVIX_BN_LIMB("0", "h0", "h1") TARVIX_BN_LIMB("8", "h1", "h0")
                 TARVIX_BN_LIMB("16", "h0", "h1") TARVIX_BN_LIMB("24", "h1", "h0")
             "leaq 32(%[a]), %[a]\n\t"
             "leaq 32(%[t]), %[t]\n\t"
-            "leaq -1(%[n]), %[n]\n\t"  // lea and jrcxz leave both carry chains alone
-            "jrcxz 2f\n\t"
+            "leaq -1(%[n]), %[n]\n\t"
+            "jrcxz 3f\n\t"
             "jmp 1b\n\t"
-            "2:\n\t"
+            "3:\n\t"
+            "movq %[rest], %[n]\n\t"
+            "4:\n\t"
+            "jrcxz 5f\n\t" TARVIX_BN_LIMB("0", "h0", "h1")
+            "movq %[h1], %[h0]\n\t"
+            "leaq 8(%[a]), %[a]\n\t"
+            "leaq 8(%[t]), %[t]\n\t"
+            "leaq -1(%[n]), %[n]\n\t"
+            "jmp 4b\n\t"
+            "5:\n\t"
             "movl $0, %k[lo]\n\t"
             "adcx %[lo], %[h0]\n\t"
             "adox %[lo], %[h0]\n\t"
-            : [t] "+r"(t), [a] "+r"(a), [n] "+c"(blocks), [h0] "+r"(carry), [lo] "=&r"(lo), [h1] "=&r"(h1),
+            : [t] "+r"(t), [a] "+r"(a), [n] "+c"(count), [h0] "+r"(carry), [lo] "=&r"(lo), [h1] "=&r"(h1),
               [tmp] "=&r"(tmp)
-            : "d"(b)
+            : "d"(b), [rest] "r"(rest)
             : "cc", "memory");
     return carry;
 }
@@ -200,10 +212,7 @@ inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb 
     Limb carry = 0;
     int j = 0;
 #if defined(TARVIX_BN_ADX)
-    if (n >= 4 && haveAdx()) {
-        carry = mulAddBlocksAdx(t, a, std::size_t(n / 4), b, 0);
-        j = n & ~3;
-    }
+    if (haveAdx()) return mulAddRowAdx(t, a, std::size_t(n), b);
 #endif
     for (; j + 4 <= n; j += 4) {
         u128 p0 = u128(a[j]) * b + t[j] + carry;
