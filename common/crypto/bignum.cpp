@@ -153,6 +153,8 @@ void toMont(Limb* r, const Limb* x, const Mont& c) {
     wipe(big, sizeof big);
 }
 
+bool portableRows = false;
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define TARVIX_BN_ADX 1
 // mulx with two independent carry chains (adcx on the low halves, adox on the high
@@ -162,15 +164,18 @@ bool haveAdx() {
         __builtin_cpu_init();
         return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
     }();
-    return have;
+    return have && !portableRows;
 }
 
 // t[0..n) += a[0..n) b, the carry out: four limbs a turn, then one at a time.
-#define TARVIX_BN_LIMB(off, hiIn, hiOut)                 \
-    "mulx " off "(%[a]), %[lo], %[" hiOut "]\n\t"       \
-    "movq " off "(%[t]), %[tmp]\n\t"                    \
-    "adcx %[lo], %[tmp]\n\t"                            \
-    "adox %[" hiIn "], %[tmp]\n\t"                      \
+#define TARVIX_BN_LIMB(off, hiIn, hiOut)  \
+    "mulx " off "(%[a]), %[lo], %[" hiOut \
+    "]\n\t"                               \
+    "movq " off                           \
+    "(%[t]), %[tmp]\n\t"                  \
+    "adcx %[lo], %[tmp]\n\t"              \
+    "adox %[" hiIn                        \
+    "], %[tmp]\n\t"                       \
     "movq %[tmp], " off "(%[t])\n\t"
 inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
     Limb lo, h1, tmp, carry = 0, rest = n % 4;
@@ -271,22 +276,21 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
 void montSqr(Limb* r, const Limb* a, const Mont& c) {
     const int n = c.n;
     Limb* t = c.t;
-    for (int j = 0; j < 2 * n; ++j) t[j] = 0;
+    // Row i assigns t[i + n]; only the rest starts at zero.
+    for (int j = 0; j < n; ++j) t[j] = 0;
+    t[2 * n - 1] = 0;
     for (int i = 0; i + 1 < n; ++i) t[i + n] = mulAddRow(t + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
-    Limb shifted = 0;
-    for (int j = 0; j < 2 * n; ++j) {
-        const Limb v = t[j];
-        t[j] = (v << 1) | shifted;
-        shifted = v >> 63;
-    }
-    Limb carry = 0;
+    // Double and add the squares in one pass.
+    Limb shifted = 0, carry = 0;
     for (int i = 0; i < n; ++i) {
+        const Limb lo = t[2 * i], hi = t[2 * i + 1];
         const u128 sq = u128(a[i]) * a[i];
-        const u128 lo = u128(t[2 * i]) + Limb(sq) + carry;
-        t[2 * i] = Limb(lo);
-        const u128 hi = u128(t[2 * i + 1]) + Limb(sq >> 64) + Limb(lo >> 64);
-        t[2 * i + 1] = Limb(hi);
-        carry = Limb(hi >> 64);
+        const u128 s0 = u128((lo << 1) | shifted) + Limb(sq) + carry;
+        t[2 * i] = Limb(s0);
+        const u128 s1 = u128((hi << 1) | (lo >> 63)) + Limb(sq >> 64) + Limb(s0 >> 64);
+        t[2 * i + 1] = Limb(s1);
+        carry = Limb(s1 >> 64);
+        shifted = hi >> 63;
     }
     montReduce(r, c);
 }
@@ -358,6 +362,8 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
 // Limb count of a byte length.
 inline int limbsOf(std::size_t len) { return int((len + 7) / 8); }
 }  // namespace
+
+void usePortableRows(bool on) { portableRows = on; }
 
 int digits32(const u32* a, int n) {
     while (n > 0 && a[n - 1] == 0) --n;
