@@ -1,6 +1,6 @@
-// Big-number core: Montgomery products on 64-bit limbs (row products, a dedicated square),
-// binary exponentiation for public exponents, a fixed 5-bit window with masked
-// table reads for private ones, and long division for reductions.
+// Big-number core: Montgomery products on 64-bit limbs (row products, mulx rows on x86-64,
+// a dedicated square), binary exponentiation for public exponents, a fixed 5-bit window
+// with masked table reads for private ones, and 64-bit-limb long division for reductions.
 #include "common/crypto/bignum.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 // Big-number core under both libraries' RSA interfaces: 64-bit limbs, Montgomery
-// multiplication, long division on 32-bit digits, raw RSA public and CRT operations.
+// multiplication, long division (32-bit digits for the NN_ face), raw RSA public and CRT operations.
 #pragma once
 #include <cstddef>
 #include <cstdint>
