@@ -39,6 +39,10 @@ echo "== tarvix rtc set 20300102030405; tarvix rtc get"
 "$BUILD/bin/tarvix" rtc get
 echo "== tarvix spi-test"
 "$BUILD/bin/tarvix" spi-test
+echo "== tarvix firmware update (a 5000-byte image: four blocks of 1024 and one of 904)"
+head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
+"$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"
+echo
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
