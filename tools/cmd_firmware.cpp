@@ -4,10 +4,9 @@
 
 #include "command.h"
 #include "tarvix/load.h"
+#include "tarvix/system.h"
 #include "tarvix/types.h"
 
-// Initialisation belongs to the system family; until the library carries it the command says so.
-extern "C" __attribute__((weak)) s32 sdkSysInit(void);
 
 namespace {
 
@@ -45,10 +44,6 @@ int update(const char* path) {
     std::vector<u8> image;
     if (!readFile(path, image)) {
         std::fprintf(stderr, "tarvix: cannot read %s\n", path);
-        return 1;
-    }
-    if (sdkSysInit == nullptr) {
-        std::fprintf(stderr, "tarvix: this library cannot initialise the SP link\n");
         return 1;
     }
     s32 ret = sdkSysInit();

@@ -52,6 +52,10 @@ echo "== tarvix rf search; tarvix rf apdu (select 2PAY.SYS.DDF01); tarvix rf rem
 "$BUILD/bin/tarvix" rf remove
 echo "== tarvix thaiid --slot 1"
 "$BUILD/bin/tarvix" thaiid --slot 1
+echo "== tarvix firmware update (a 5000-byte image: four blocks of 1024 and one of 904)"
+head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
+"$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"
+echo
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"

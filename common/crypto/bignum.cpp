@@ -1,6 +1,6 @@
-// Big-number core: Montgomery products on 64-bit limbs (CIOS, unsigned __int128),
-// binary exponentiation for public exponents, a fixed 5-bit window with masked
-// table reads for private ones, and long division for reductions.
+// Big-number core: Montgomery products on 64-bit limbs (row products, mulx rows on x86-64,
+// a dedicated square), binary exponentiation for public exponents, a fixed 5-bit window
+// with masked table reads for private ones, and 64-bit-limb long division for reductions.
 #include "common/crypto/bignum.h"
 
 #include <cstring>
@@ -50,30 +50,69 @@ void toBytes(u8* out, std::size_t len, const Limb* a, int n) {
     }
 }
 
-void limbsTo32(u32* d, const Limb* a, int n) {
-    for (int i = 0; i < n; ++i) {
-        d[2 * i] = u32(a[i]);
-        d[2 * i + 1] = u32(a[i] >> 32);
-    }
-}
 void limbsFrom32(Limb* a, const u32* d, int digits) {
     for (int i = 0; i < (digits + 1) / 2; ++i) {
         a[i] = d[2 * i] | (2 * i + 1 < digits ? Limb(d[2 * i + 1]) << 32 : 0);
     }
 }
 
-// a mod m over limbs (a of an limbs, m of mn significant limbs), into r (mn limbs).
+// a mod m over limbs (a of an limbs, m of mn limbs, top one not zero), into r (mn
+// limbs): long division on 64-bit limbs, the quotient digits thrown away.
 bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
-    u32 ad[kMaxDividend], md[kMaxDigits] = {}, rd[kMaxDigits];
-    if (2 * an > kMaxDividend || mn > kMaxLimbs) return false;
-    limbsTo32(ad, a, an);
-    limbsTo32(md, m, mn);
-    bool ok = divMod32(nullptr, rd, ad, 2 * an, md, digits32(md, 2 * mn));
-    std::memset(r, 0, sizeof(Limb) * std::size_t(mn));
-    if (ok) limbsFrom32(r, rd, digits32(md, 2 * mn));
-    wipe(ad, sizeof ad);
-    wipe(rd, sizeof rd);
-    return ok;
+    an = sigLimbs(a, an);
+    if (mn <= 0 || mn > kMaxLimbs || an > 2 * kMaxLimbs + 1 || m[mn - 1] == 0) return false;
+    if (an < mn) {
+        std::memmove(r, a, sizeof(Limb) * std::size_t(an));  // r may be a
+        std::memset(r + an, 0, sizeof(Limb) * std::size_t(mn - an));
+        return true;
+    }
+    const int s = __builtin_clzll(m[mn - 1]);
+    auto shl = [s](Limb hi, Limb lo) { return s == 0 ? hi : Limb((hi << s) | (lo >> (64 - s))); };
+    Limb vn[kMaxLimbs], un[2 * kMaxLimbs + 2];
+    for (int i = mn - 1; i > 0; --i) vn[i] = shl(m[i], m[i - 1]);
+    vn[0] = m[0] << s;
+    un[an] = s == 0 ? 0 : a[an - 1] >> (64 - s);
+    for (int i = an - 1; i > 0; --i) un[i] = shl(a[i], a[i - 1]);
+    un[0] = a[0] << s;
+    const Limb vTop = vn[mn - 1], vNext = mn > 1 ? vn[mn - 2] : 0;
+    for (int j = an - mn; j >= 0; --j) {
+        // Estimate from the top two limbs, corrected with the third: at most one too large after.
+        const u128 top = (u128(un[j + mn]) << 64) | un[j + mn - 1];
+        u128 qhat = top / vTop;
+        u128 rhat = top % vTop;
+        const Limb third = mn > 1 ? un[j + mn - 2] : 0;
+        while ((qhat >> 64) != 0 || u128(Limb(qhat)) * vNext > ((rhat << 64) | third)) {
+            --qhat;
+            rhat += vTop;
+            if ((rhat >> 64) != 0) break;
+        }
+        const Limb q = Limb(qhat);
+        Limb mulCarry = 0, borrow = 0;
+        for (int i = 0; i < mn; ++i) {
+            const u128 p = u128(q) * vn[i] + mulCarry;
+            mulCarry = Limb(p >> 64);
+            const u128 d = u128(un[i + j]) - Limb(p) - borrow;
+            un[i + j] = Limb(d);
+            borrow = Limb(d >> 64) & 1;
+        }
+        const u128 d = u128(un[j + mn]) - mulCarry - borrow;
+        un[j + mn] = Limb(d);
+        if ((Limb(d >> 64) & 1) != 0) {
+            // The estimate was one too large: add the divisor back once.
+            Limb carry = 0;
+            for (int i = 0; i < mn; ++i) {
+                const u128 sum = u128(un[i + j]) + vn[i] + carry;
+                un[i + j] = Limb(sum);
+                carry = Limb(sum >> 64);
+            }
+            un[j + mn] += carry;
+        }
+    }
+    for (int i = 0; i < mn - 1; ++i) r[i] = s == 0 ? un[i] : Limb((un[i] >> s) | (un[i + 1] << (64 - s)));
+    r[mn - 1] = un[mn - 1] >> s;
+    wipe(un, sizeof un);
+    wipe(vn, sizeof vn);
+    return true;
 }
 
 struct Mont {
@@ -83,11 +122,13 @@ struct Mont {
     Limb rr[kMaxLimbs];   // R^2 mod m, R = 2^(64 n)
     Limb one[kMaxLimbs];  // R mod m
     // Work space of every product, wiped with the context instead of per product.
-    mutable Limb t[kMaxLimbs + 1];
+    mutable Limb t[2 * kMaxLimbs];
     mutable Limb d[kMaxLimbs];
 };
 
-bool montSetup(Mont& c, const Limb* m, int n) {
+// withR: also R mod m and R^2 mod m, which only the private path needs; the
+// public path brings its base in by one division instead.
+bool montSetup(Mont& c, const Limb* m, int n, bool withR) {
     n = sigLimbs(m, n);
     if (n == 0 || (m[0] & 1) == 0 || n > kMaxLimbs) return false;
     c.n = n;
@@ -95,7 +136,7 @@ bool montSetup(Mont& c, const Limb* m, int n) {
     Limb inv = m[0];
     for (int i = 0; i < 5; ++i) inv *= 2 - m[0] * inv;
     c.n0 = ~inv + 1;
-    // R^2 mod m by one long division of 2^(128 n).
+    if (!withR) return true;
     Limb big[2 * kMaxLimbs + 1] = {};
     big[2 * n] = 1;
     if (!modLimbs(c.rr, big, 2 * n + 1, m, n)) return false;
@@ -104,60 +145,154 @@ bool montSetup(Mont& c, const Limb* m, int n) {
     return modLimbs(c.one, big, n + 1, m, n);
 }
 
-// One Montgomery step per limb of b, the product and the reduction in one pass
-// (t + a b_i + q m) / 2^64, q chosen so the low limb cancels. N > 0: the limb
-// count known at compile time, so the inner loop unrolls; N == 0: c.n at run time.
-template <int N>
-void montMulT(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
-    const int n = N > 0 ? N : c.n;
-    Limb* t = c.t;
-    for (int j = 0; j <= n; ++j) t[j] = 0;
-    const Limb* m = c.m;
-    for (int i = 0; i < n; ++i) {
-        const Limb bi = b[i];
-        u128 p1 = u128(a[0]) * bi + t[0];
-        Limb c1 = Limb(p1 >> 64);
-        const Limb lo = Limb(p1);
-        const Limb q = lo * c.n0;
-        u128 p2 = u128(q) * m[0] + lo;
-        Limb c2 = Limb(p2 >> 64);
-#pragma GCC unroll 16
-        for (int j = 1; j < n; ++j) {
-            p1 = u128(a[j]) * bi + t[j] + c1;
-            c1 = Limb(p1 >> 64);
-            p2 = u128(q) * m[j] + Limb(p1) + c2;
-            t[j - 1] = Limb(p2);
-            c2 = Limb(p2 >> 64);
-        }
-        u128 s = u128(t[n]) + c1 + c2;
-        t[n - 1] = Limb(s);
-        t[n] = Limb(s >> 64);
+// x R mod m for x below m: Montgomery form by one division.
+void toMont(Limb* r, const Limb* x, const Mont& c) {
+    Limb big[2 * kMaxLimbs] = {};
+    std::memcpy(big + c.n, x, sizeof(Limb) * std::size_t(c.n));
+    modLimbs(r, big, 2 * c.n, c.m, c.n);
+    wipe(big, sizeof big);
+}
+
+bool portableRows = false;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVIX_BN_ADX 1
+// mulx with two independent carry chains (adcx on the low halves, adox on the high
+// ones) where the processor has them; picked once at run time.
+bool haveAdx() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+    }();
+    return have && !portableRows;
+}
+
+// t[0..n) += a[0..n) b, the carry out: four limbs a turn, then one at a time.
+#define TARVIX_BN_LIMB(off, hiIn, hiOut)  \
+    "mulx " off "(%[a]), %[lo], %[" hiOut \
+    "]\n\t"                               \
+    "movq " off                           \
+    "(%[t]), %[tmp]\n\t"                  \
+    "adcx %[lo], %[tmp]\n\t"              \
+    "adox %[" hiIn                        \
+    "], %[tmp]\n\t"                       \
+    "movq %[tmp], " off "(%[t])\n\t"
+inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
+    Limb lo, h1, tmp, carry = 0, rest = n % 4;
+    std::size_t count = n / 4;
+    // Only lea, mov and jrcxz run between the additions: they leave both carry chains alone.
+    __asm__("xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+            "jrcxz 3f\n\t"
+            "1:\n\t" TARVIX_BN_LIMB("0", "h0", "h1") TARVIX_BN_LIMB("8", "h1", "h0")
+                TARVIX_BN_LIMB("16", "h0", "h1") TARVIX_BN_LIMB("24", "h1", "h0")
+            "leaq 32(%[a]), %[a]\n\t"
+            "leaq 32(%[t]), %[t]\n\t"
+            "leaq -1(%[n]), %[n]\n\t"
+            "jrcxz 3f\n\t"
+            "jmp 1b\n\t"
+            "3:\n\t"
+            "movq %[rest], %[n]\n\t"
+            "4:\n\t"
+            "jrcxz 5f\n\t" TARVIX_BN_LIMB("0", "h0", "h1")
+            "movq %[h1], %[h0]\n\t"
+            "leaq 8(%[a]), %[a]\n\t"
+            "leaq 8(%[t]), %[t]\n\t"
+            "leaq -1(%[n]), %[n]\n\t"
+            "jmp 4b\n\t"
+            "5:\n\t"
+            "movl $0, %k[lo]\n\t"
+            "adcx %[lo], %[h0]\n\t"
+            "adox %[lo], %[h0]\n\t"
+            : [t] "+r"(t), [a] "+r"(a), [n] "+c"(count), [h0] "+r"(carry), [lo] "=&r"(lo), [h1] "=&r"(h1),
+              [tmp] "=&r"(tmp)
+            : "d"(b), [rest] "r"(rest)
+            : "cc", "memory");
+    return carry;
+}
+#undef TARVIX_BN_LIMB
+#endif
+
+// t[0..n) += a[0..n) b, the carry out; no branch on the data.
+inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb b) {
+    Limb carry = 0;
+    int j = 0;
+#if defined(TARVIX_BN_ADX)
+    if (haveAdx()) return mulAddRowAdx(t, a, std::size_t(n), b);
+#endif
+    for (; j + 4 <= n; j += 4) {
+        u128 p0 = u128(a[j]) * b + t[j] + carry;
+        t[j] = Limb(p0);
+        u128 p1 = u128(a[j + 1]) * b + t[j + 1] + Limb(p0 >> 64);
+        t[j + 1] = Limb(p1);
+        u128 p2 = u128(a[j + 2]) * b + t[j + 2] + Limb(p1 >> 64);
+        t[j + 2] = Limb(p2);
+        u128 p3 = u128(a[j + 3]) * b + t[j + 3] + Limb(p2 >> 64);
+        t[j + 3] = Limb(p3);
+        carry = Limb(p3 >> 64);
     }
-    // t < 2m: subtract m once, keep whichever is right, without a data-dependent branch.
+    for (; j < n; ++j) {
+        u128 p = u128(a[j]) * b + t[j] + carry;
+        t[j] = Limb(p);
+        carry = Limb(p >> 64);
+    }
+    return carry;
+}
+
+// r = t R^-1 mod m for t (2n limbs, in c.t) below m R: one row of m per low limb,
+// then one subtraction of m kept or dropped by a mask.
+void montReduce(Limb* r, const Mont& c) {
+    const int n = c.n;
+    Limb* t = c.t;
+    const Limb* m = c.m;
+    Limb top = 0;
+    for (int i = 0; i < n; ++i) {
+        const Limb carry = mulAddRow(t + i, m, n, t[i] * c.n0);
+        const u128 s = u128(t[i + n]) + carry + top;
+        t[i + n] = Limb(s);
+        top = Limb(s >> 64);
+    }
+    const Limb* u = t + n;
     Limb* d = c.d;
     Limb borrow = 0;
     for (int j = 0; j < n; ++j) {
-        u128 s = u128(t[j]) - m[j] - borrow;
+        const u128 s = u128(u[j]) - m[j] - borrow;
         d[j] = Limb(s);
         borrow = Limb(s >> 64) & 1;
     }
-    const Limb keepT = Limb(0) - Limb(borrow > t[n]);  // all ones when t < m
-    for (int j = 0; j < n; ++j) r[j] = (t[j] & keepT) | (d[j] & ~keepT);
+    const Limb keepU = Limb(0) - Limb(borrow > top);  // all ones when u < m
+    for (int j = 0; j < n; ++j) r[j] = (u[j] & keepU) | (d[j] & ~keepU);
 }
 
-// The RSA sizes in use get their own unrolled copy: 1024-bit primes and moduli,
-// 1984 and 2048-bit moduli.
+// r = a b R^-1 mod m, a and b below m; r may be a or b.
 void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
-    switch (c.n) {
-        case 16:
-            return montMulT<16>(r, a, b, c);
-        case 31:
-            return montMulT<31>(r, a, b, c);
-        case 32:
-            return montMulT<32>(r, a, b, c);
-        default:
-            return montMulT<0>(r, a, b, c);
+    const int n = c.n;
+    Limb* t = c.t;
+    for (int j = 0; j < n; ++j) t[j] = 0;
+    for (int i = 0; i < n; ++i) t[i + n] = mulAddRow(t + i, a, n, b[i]);
+    montReduce(r, c);
+}
+
+// r = a^2 R^-1 mod m: each cross product once, doubled, plus the squares.
+void montSqr(Limb* r, const Limb* a, const Mont& c) {
+    const int n = c.n;
+    Limb* t = c.t;
+    // Row i assigns t[i + n]; only the rest starts at zero.
+    for (int j = 0; j < n; ++j) t[j] = 0;
+    t[2 * n - 1] = 0;
+    for (int i = 0; i + 1 < n; ++i) t[i + n] = mulAddRow(t + 2 * i + 1, a + i + 1, n - 1 - i, a[i]);
+    // Double and add the squares in one pass.
+    Limb shifted = 0, carry = 0;
+    for (int i = 0; i < n; ++i) {
+        const Limb lo = t[2 * i], hi = t[2 * i + 1];
+        const u128 sq = u128(a[i]) * a[i];
+        const u128 s0 = u128((lo << 1) | shifted) + Limb(sq) + carry;
+        t[2 * i] = Limb(s0);
+        const u128 s1 = u128((hi << 1) | (lo >> 63)) + Limb(sq >> 64) + Limb(s0 >> 64);
+        t[2 * i + 1] = Limb(s1);
+        carry = Limb(s1 >> 64);
+        shifted = hi >> 63;
     }
+    montReduce(r, c);
 }
 
 int bitLength(const Limb* e, int n) {
@@ -170,20 +305,21 @@ inline int bitAt(const Limb* e, int i) { return int((e[i / 64] >> (i % 64)) & 1)
 // r = b^e mod m, b below m. Public exponents: square and multiply on the set bits.
 void expPublic(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
     int bits = bitLength(e, en);
+    Limb x[kMaxLimbs], acc[kMaxLimbs];
+    const Limb one[kMaxLimbs] = {1};
     if (bits == 0) {
-        Limb one[kMaxLimbs] = {1};
-        montMul(r, c.one, one, c);  // 1 mod m (0 when m is 1)
+        modLimbs(r, one, 1, c.m, c.n);  // 1 mod m (0 when m is 1)
         return;
     }
-    Limb x[kMaxLimbs], acc[kMaxLimbs];
-    montMul(x, b, c.rr, c);
+    toMont(x, b, c);
     std::memcpy(acc, x, sizeof(Limb) * std::size_t(c.n));
     for (int i = bits - 2; i >= 0; --i) {
-        montMul(acc, acc, acc, c);
+        montSqr(acc, acc, c);
         if (bitAt(e, i)) montMul(acc, acc, x, c);
     }
-    Limb one[kMaxLimbs] = {1};
     montMul(r, acc, one, c);
+    wipe(x, sizeof x);
+    wipe(acc, sizeof acc);
 }
 
 // Private exponents: fixed window over the whole exponent length, each table
@@ -207,7 +343,7 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
     const int windows = (bits + kWindow - 1) / kWindow;
     std::memcpy(acc, c.one, sizeof(Limb) * std::size_t(n));
     for (int w = windows - 1; w >= 0; --w) {
-        for (int s = 0; s < kWindow; ++s) montMul(acc, acc, acc, c);
+        for (int s = 0; s < kWindow; ++s) montSqr(acc, acc, c);
         int v = 0;
         for (int k = kWindow - 1; k >= 0; --k) {
             int bit = w * kWindow + k;
@@ -226,6 +362,8 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
 // Limb count of a byte length.
 inline int limbsOf(std::size_t len) { return int((len + 7) / 8); }
 }  // namespace
+
+void usePortableRows(bool on) { portableRows = on; }
 
 int digits32(const u32* a, int n) {
     while (n > 0 && a[n - 1] == 0) --n;
@@ -315,7 +453,7 @@ bool modExp32(u32* r, const u32* b, const u32* e, int eDigits, const u32* m, int
     modLimbs(bl, braw, (mDigits + 1) / 2, ml, mn);
     if (ml[0] & 1) {
         Mont c;
-        montSetup(c, ml, mn);
+        montSetup(c, ml, mn, false);
         expPublic(rl, bl, el, (eDigits + 1) / 2, c);
         wipe(&c, sizeof c);
     } else {
@@ -362,7 +500,7 @@ Status publicOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, co
     }
     if (!fromBytes(ex, kMaxLimbs, e, eLen)) return Status::BadModulus;
     Mont c;
-    if (!montSetup(c, m, mn)) return Status::BadModulus;
+    if (!montSetup(c, m, mn, false)) return Status::BadModulus;
     expPublic(r, x, ex, kMaxLimbs, c);
     toBytes(out, outLen, r, mn);
     wipe(&c, sizeof c);
@@ -392,7 +530,7 @@ Status crtOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, const
     fromBytes(w.dq, kMaxLimbs, k.dq, k.primeLen);
     fromBytes(w.qinv, kMaxLimbs, k.qinv, k.primeLen);
     const int pn = sigLimbs(w.p, lp), qn = sigLimbs(w.q, lp);
-    if (!montSetup(w.cp, w.p, pn) || !montSetup(w.cq, w.q, qn)) return Status::BadModulus;
+    if (!montSetup(w.cp, w.p, pn, true) || !montSetup(w.cq, w.q, qn, true)) return Status::BadModulus;
     modLimbs(w.xp, w.x, nn, w.p, pn);
     modLimbs(w.xq, w.x, nn, w.q, qn);
     expSecret(w.mp, w.xp, w.dp, pn, w.cp);

@@ -1,5 +1,5 @@
 // Big-number core under both libraries' RSA interfaces: 64-bit limbs, Montgomery
-// multiplication, long division on 32-bit digits, raw RSA public and CRT operations.
+// multiplication, long division (32-bit digits for the NN_ face), raw RSA public and CRT operations.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -13,12 +13,16 @@ inline constexpr int kMaxDigits = 2 * kMaxLimbs;  // 32-bit digits
 // Longest dividend: a double-length product plus the digits of R^2.
 inline constexpr int kMaxDividend = 2 * kMaxDigits + 4;
 
+// Tests: run the portable limb rows even where the processor has a faster path,
+// so both are proven on the same machine.
+void usePortableRows(bool on);
+
 // Significant 32-bit digits of a (n digits).
 int digits32(const std::uint32_t* a, int n);
 // Long division of u (m digits) by v (n digits, not zero): quotient (m digits, may be
 // null) and remainder (n digits, may be null). False when v is zero or m, n too large.
-bool divMod32(std::uint32_t* quotient, std::uint32_t* remainder, const std::uint32_t* u, int m,
-              const std::uint32_t* v, int n);
+bool divMod32(std::uint32_t* quotient, std::uint32_t* remainder, const std::uint32_t* u, int m, const std::uint32_t* v,
+              int n);
 
 // r = b^e mod m over 32-bit digit arrays (least significant first), r of mDigits.
 // b has mDigits digits; false when m is zero or too large.
@@ -29,8 +33,8 @@ bool modExp32(std::uint32_t* r, const std::uint32_t* b, const std::uint32_t* e, 
 enum class Status { Ok, NotBelowModulus, BadModulus };
 
 // out (outLen bytes, big-endian) = in^e mod n. in below n, else NotBelowModulus.
-Status publicOp(std::uint8_t* out, std::size_t outLen, const std::uint8_t* in, std::size_t inLen,
-                const std::uint8_t* n, std::size_t nLen, const std::uint8_t* e, std::size_t eLen);
+Status publicOp(std::uint8_t* out, std::size_t outLen, const std::uint8_t* in, std::size_t inLen, const std::uint8_t* n,
+                std::size_t nLen, const std::uint8_t* e, std::size_t eLen);
 
 struct CrtKey {
     const std::uint8_t *n, *p, *q, *dp, *dq, *qinv;

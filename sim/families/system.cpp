@@ -52,7 +52,8 @@ void handshake(Sim& sim, const Command& c, Bytes& body) {
     auto& st = sim.state<SystemState>();
     ++st.handshakes;
     st.authenticated = false;
-    if (st.silent) {
+    if (st.silent || st.unanswered > 0) {
+        if (st.unanswered > 0) --st.unanswered;
         ++sim.faults().drop;
         return;
     }

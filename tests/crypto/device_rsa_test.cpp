@@ -60,23 +60,26 @@ TEST_P(Rsa, PublicAndPrivateOperationsAgreeWithOpenSsl) {
     SdkRsaPublicKey pk = publicKey(k);
     SdkRsaPrivateKey sk = privateKey(k);
     const u32 len = (k.bits + 7) / 8;
-    std::mt19937 rng(GetParam().bits + GetParam().e);
-    for (int i = 0; i < 4; ++i) {
-        Bytes x = below(rng, k.n), out(len), back(len);
-        u32 outLen = 0;
-        ASSERT_EQ(sdkMathRSAPubKeyEncrypt(out.data(), &outLen, x.data(), len, &pk), 0);
-        EXPECT_EQ(outLen, len);
-        EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.e, k.n)));
-        ASSERT_EQ(sdkMathRSAPubKeyDecrypt(back.data(), &outLen, x.data(), len, &pk), 0);
-        EXPECT_EQ(toHex(back), toHex(out)) << "both public names run the same operation";
+    oracle::RowPaths paths;
+    paths.each([&] {
+        std::mt19937 rng(GetParam().bits + GetParam().e);
+        for (int i = 0; i < 4; ++i) {
+            Bytes x = below(rng, k.n), out(len), back(len);
+            u32 outLen = 0;
+            ASSERT_EQ(sdkMathRSAPubKeyEncrypt(out.data(), &outLen, x.data(), len, &pk), 0);
+            EXPECT_EQ(outLen, len);
+            EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.e, k.n)));
+            ASSERT_EQ(sdkMathRSAPubKeyDecrypt(back.data(), &outLen, x.data(), len, &pk), 0);
+            EXPECT_EQ(toHex(back), toHex(out)) << "both public names run the same operation";
 
-        ASSERT_EQ(sdkMathRSAPrivateDecrypt(out.data(), &outLen, x.data(), len, &sk), 0);
-        EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.d, k.n))) << "CRT result equals x^d mod n";
-        ASSERT_EQ(sdkMathRSAPrivateEncrypt(back.data(), &outLen, x.data(), len, &sk), 0);
-        EXPECT_EQ(toHex(back), toHex(out));
-        ASSERT_EQ(sdkMathRSAPubKeyDecrypt(back.data(), &outLen, out.data(), len, &pk), 0);
-        EXPECT_EQ(toHex(back), toHex(x)) << "public undoes private";
-    }
+            ASSERT_EQ(sdkMathRSAPrivateDecrypt(out.data(), &outLen, x.data(), len, &sk), 0);
+            EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.d, k.n))) << "CRT result equals x^d mod n";
+            ASSERT_EQ(sdkMathRSAPrivateEncrypt(back.data(), &outLen, x.data(), len, &sk), 0);
+            EXPECT_EQ(toHex(back), toHex(out));
+            ASSERT_EQ(sdkMathRSAPubKeyDecrypt(back.data(), &outLen, out.data(), len, &pk), 0);
+            EXPECT_EQ(toHex(back), toHex(x)) << "public undoes private";
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, Rsa,
@@ -155,37 +158,41 @@ TEST(NnDigits, ArithmeticCarriesAndShifts) {
 }
 
 TEST(NnDigits, DivisionModAndModExpAgreeWithOpenSsl) {
-    std::mt19937 rng(71);
-    for (int i = 0; i < 50; ++i) {
-        const u32 cDigits = 1 + rng() % 64, dDigits = 1 + rng() % 32;
-        Bytes cb = oracle::randomBytes(rng, 4 * cDigits), db = oracle::randomBytes(rng, 4 * dDigits);
-        db[0] |= 0x01;  // keep the divisor non-zero
-        NN_DIGIT c[64] = {}, d[32], q[64], r[32];
-        NN_Decode(c, cDigits, cb.data(), u32(cb.size()));
-        NN_Decode(d, dDigits, db.data(), u32(db.size()));
-        NN_Div(q, r, c, cDigits, d, dDigits);
-        Bytes rb(4 * dDigits);
-        NN_Encode(rb.data(), u32(rb.size()), r, dDigits);
-        ASSERT_EQ(toHex(rb), toHex(oracle::modExp(cb, {1}, db))) << i;
-        // q d + r == c
-        NN_DIGIT qq[64] = {}, dd[64] = {}, prod[128], sum[64], rr[64] = {};
-        std::memcpy(qq, q, 4 * cDigits);
-        std::memcpy(dd, d, 4 * dDigits);
-        std::memcpy(rr, r, 4 * dDigits);
-        NN_Mult(prod, qq, dd, 64);
-        NN_Add(sum, prod, rr, 64);
-        ASSERT_EQ(NN_Cmp(sum, c, cDigits), 0) << i;
+    oracle::RowPaths paths;
+    paths.each([&] {
+        std::mt19937 rng(71);
+        for (int i = 0; i < 50; ++i) {
+            const u32 cDigits = 1 + rng() % 64, dDigits = 1 + rng() % 32;
+            Bytes cb = oracle::randomBytes(rng, 4 * cDigits), db = oracle::randomBytes(rng, 4 * dDigits);
+            db[0] |= 0x01;  // keep the divisor non-zero
+            NN_DIGIT c[64] = {}, d[32], q[64], r[32];
+            NN_Decode(c, cDigits, cb.data(), u32(cb.size()));
+            NN_Decode(d, dDigits, db.data(), u32(db.size()));
+            NN_Div(q, r, c, cDigits, d, dDigits);
+            Bytes rb(4 * dDigits);
+            NN_Encode(rb.data(), u32(rb.size()), r, dDigits);
+            ASSERT_EQ(toHex(rb), toHex(oracle::modExp(cb, {1}, db))) << i;
+            // q d + r == c
+            NN_DIGIT qq[64] = {}, dd[64] = {}, prod[128], sum[64], rr[64] = {};
+            std::memcpy(qq, q, 4 * cDigits);
+            std::memcpy(dd, d, 4 * dDigits);
+            std::memcpy(rr, r, 4 * dDigits);
+            NN_Mult(prod, qq, dd, 64);
+            NN_Add(sum, prod, rr, 64);
+            ASSERT_EQ(NN_Cmp(sum, c, cDigits), 0) << i;
 
-        Bytes eb = oracle::randomBytes(rng, 8);
-        NN_DIGIT e[2], x[32];
-        NN_Decode(e, 2, eb.data(), 8);
-        // The base is read as dDigits digits and need not be below the modulus.
-        NN_ModExp(x, c, e, 2, d, dDigits);
-        Bytes xb(4 * dDigits);
-        NN_Encode(xb.data(), u32(xb.size()), x, dDigits);
-        Bytes low(cb.end() - std::min<std::ptrdiff_t>(cb.size(), 4 * dDigits), cb.end());
-        Bytes cmod = oracle::modExp(low, {1}, db);
-        ASSERT_EQ(toHex(xb), toHex(oracle::modExp(cmod, eb, db))) << i << " modulus " << (db.back() & 1 ? "odd" : "even");
-    }
+            Bytes eb = oracle::randomBytes(rng, 8);
+            NN_DIGIT e[2], x[32];
+            NN_Decode(e, 2, eb.data(), 8);
+            // The base is read as dDigits digits and need not be below the modulus.
+            NN_ModExp(x, c, e, 2, d, dDigits);
+            Bytes xb(4 * dDigits);
+            NN_Encode(xb.data(), u32(xb.size()), x, dDigits);
+            Bytes low(cb.end() - std::min<std::ptrdiff_t>(cb.size(), 4 * dDigits), cb.end());
+            Bytes cmod = oracle::modExp(low, {1}, db);
+            ASSERT_EQ(toHex(xb), toHex(oracle::modExp(cmod, eb, db)))
+                << i << " modulus " << (db.back() & 1 ? "odd" : "even");
+        }
+    });
 }
 }  // namespace

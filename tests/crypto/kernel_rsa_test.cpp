@@ -37,20 +37,23 @@ class KernelRsa : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(KernelRsa, PublicOperationAgreesWithOpenSsl) {
     const auto& k = oracle::cachedKey(GetParam().bits, GetParam().e);
     EmvRsaPublicKey key = kernelKey(k);
-    std::mt19937 rng(GetParam().bits);
-    const u32 len = u32(k.n.size());
-    for (int i = 0; i < 4; ++i) {
-        Bytes x = below(rng, k.n), out(len);
-        u32 outLen = 0;
-        ASSERT_EQ(sdkEmvRSAPublicKeyDecrypt(out.data(), &outLen, x.data(), len, &key), 0);
-        EXPECT_EQ(outLen, len);
-        EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.e, k.n)));
-    }
+    oracle::RowPaths paths;
+    paths.each([&] {
+        std::mt19937 rng(GetParam().bits);
+        const u32 len = u32(k.n.size());
+        for (int i = 0; i < 4; ++i) {
+            Bytes x = below(rng, k.n), out(len);
+            u32 outLen = 0;
+            ASSERT_EQ(sdkEmvRSAPublicKeyDecrypt(out.data(), &outLen, x.data(), len, &key), 0);
+            EXPECT_EQ(outLen, len);
+            EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, k.e, k.n)));
+        }
+    });
 }
 // 1976 bits: an odd block length of 247 bytes.
 INSTANTIATE_TEST_SUITE_P(Keys, KernelRsa,
-                         ::testing::Values(KeyCase{1024, 3}, KeyCase{1024, 65537}, KeyCase{1976, 3},
-                                           KeyCase{1984, 3}, KeyCase{1984, 65537}),
+                         ::testing::Values(KeyCase{1024, 3}, KeyCase{1024, 65537}, KeyCase{1976, 3}, KeyCase{1984, 3},
+                                           KeyCase{1984, 65537}),
                          [](const auto& info) {
                              return std::to_string(info.param.bits) + "_e" + std::to_string(info.param.e);
                          });

@@ -44,7 +44,6 @@ TEST_F(Init, EachHandshakeDrawsAFreshChallenge) {
 }
 
 TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
-    platform::testclock::enable(true);
     spState().wrongY = true;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
     EXPECT_EQ(checkDevice(), 0);
@@ -56,6 +55,7 @@ TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
 }
 
 TEST_F(Init, SilentSpUses26AttemptsOnUart) {
+    // Every attempt times out, so the test clock cannot make an answer look late.
     platform::testclock::enable(true);
     spState().silent = true;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_TIMEOUT);
@@ -78,8 +78,7 @@ TEST_F(Init, SilentSpUses7AttemptsOnTheHostChannel) {
 }
 
 TEST_F(Init, RecoversWhenALaterAttemptSucceeds) {
-    platform::testclock::enable(true);
-    sim.faults().drop = 3;
+    spState().unanswered = 3;
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), 0);
     EXPECT_EQ(spState().handshakes, 4);
     EXPECT_TRUE(log.contains("cnt=22,iRet=0"));
@@ -87,7 +86,6 @@ TEST_F(Init, RecoversWhenALaterAttemptSucceeds) {
 }
 
 TEST_F(Init, SpStatusWithAValidProofIsNegated) {
-    platform::testclock::enable(true);
     sim.on(kSys, kHandshake, [](spsim::Sim& s, const spsim::Command&, Bytes& body) {
         std::uint8_t x[8] = {1, 2, 3, 4, 5, 6, 7, 8}, y[8];
         spsim::spTdes(s.state<spsim::SystemState>().transportKey, x, y, true);
@@ -101,14 +99,12 @@ TEST_F(Init, SpStatusWithAValidProofIsNegated) {
 }
 
 TEST_F(Init, ShortAnswerIsNoProof) {
-    platform::testclock::enable(true);
     sim.on(kSys, kHandshake, [](spsim::Sim&, const spsim::Command&, Bytes& body) { body = {0x00, 0x11, 0x22}; });
     EXPECT_EQ(sdkSysInitialize(sp::kModeUart), SDK_ERR);
 }
 
 TEST_F(Init, TheSpRefusesAHostWithAnotherKey) {
     spState().transportKey[15] ^= 0x80;
-    platform::testclock::enable(true);
     EXPECT_NE(sdkSysInitialize(sp::kModeUart), 0);
     EXPECT_FALSE(spState().hostProven);
 }
@@ -131,14 +127,15 @@ struct TagCase {
     const char* node;  // where the SP's pty must sit; nullptr: not reached by UART
     s32 result;
     u8 mode;
-    s32 rate;
+    const char* rateSet;  // bit rate the tag sets before the handshake, nullptr: none
+    s32 rateAfter;        // on UART the boot-loader probe leaves 460800 behind
 };
 const TagCase kTagCases[] = {
-    {"qmrpt002", "/dev/ttyMT1", 0, sp::kModeUart, 460800},
-    {"qmrpt015", "/dev/ttyMT1", 0, sp::kModeUart, 921600},
-    {"qmrpt013", "/dev/ttyS1", 0, sp::kModeUart, 460800},
-    {"", "/dev/ttyS1", 0, sp::kModeUart, 460800},  // absent property: tag 19
-    {"qmrpt023", nullptr, -1, sp::kModeSpi, 115200},
+    {"qmrpt002", "/dev/ttyMT1", 0, sp::kModeUart, "460800", 460800},
+    {"qmrpt015", "/dev/ttyMT1", 0, sp::kModeUart, "921600", 460800},
+    {"qmrpt013", "/dev/ttyS1", 0, sp::kModeUart, "460800", 460800},
+    {"", "/dev/ttyS1", 0, sp::kModeUart, "460800", 460800},  // absent property: tag 19
+    {"qmrpt023", nullptr, -1, sp::kModeSpi, nullptr, 115200},
 };
 
 class SysInitByTag : public Init, public ::testing::WithParamInterface<TagCase> {};
@@ -154,7 +151,12 @@ TEST_P(SysInitByTag, ChoosesModeAndUart) {
     }
     EXPECT_EQ(sdkSysInit(), c.result);
     EXPECT_EQ(_gConnect_mode, c.mode);
-    EXPECT_EQ(SDK_COM_SPEED_115200, c.rate);
+    EXPECT_EQ(SDK_COM_SPEED_115200, c.rateAfter);
+    if (c.rateSet != nullptr) {
+        EXPECT_TRUE(log.contains(std::string("sdkSetUartSpeed  =") + c.rateSet));
+    } else {
+        EXPECT_FALSE(log.contains("sdkSetUartSpeed"));
+    }
     if (c.result == 0) {
         EXPECT_EQ(checkDevice(), 1);
     } else {

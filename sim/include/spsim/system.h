@@ -20,6 +20,7 @@ struct SystemState {
     bool authenticated = false;         // the last handshake was answered with status 0
     bool wrongY = false;                // fault: Y is not the encryption of X
     bool silent = false;                // fault: the handshake is never answered
+    int unanswered = 0;                 // fault: the next n handshakes get no answer
     std::uint8_t badHostStatus = 0x01;  // status when E is not the encryption of R
 
     // Status byte to answer a command with instead of 0 (its data still follows), keyed cls << 8 | num.

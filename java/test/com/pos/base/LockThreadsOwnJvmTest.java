@@ -17,8 +17,28 @@ class LockThreadsOwnJvmTest {
         Path node = VirtualSp.sysroot().resolve("dev/share_int_dev");
         Files.write(node, new byte[0]);
         TarvixJni.sdkShowLog(1);
-        LogTail log = new LogTail();
         final int rounds = 40;
+        // Whether the two threads meet at the lock in a given run is up to the scheduler, so
+        // runs repeat until they have; every run must show the lock held strictly in turn.
+        boolean met = false;
+        for (int run = 0; run < 20 && !met; run++) {
+            LogTail log = new LogTail();
+            assertEquals(0, runTwoThreads(rounds));
+            List<String> lines = log.since().lines()
+                    .filter(l -> l.contains("open /dev/share_int_dev sucess") || l.contains("close /dev/share_int_dev"))
+                    .toList();
+            assertEquals(2 * 2 * rounds, lines.size());
+            for (int i = 0; i < lines.size(); i++) {
+                assertTrue(lines.get(i).contains(i % 2 == 0 ? "sucess" : "close"), "line " + i + ": " + lines.get(i));
+            }
+            met = log.since().contains("open /dev/share_int_dev error");
+        }
+        Files.deleteIfExists(node);
+        assertTrue(met, "the threads did meet at the lock");
+    }
+
+    /** Two threads each make `rounds` locked calls at once; returns the number of failed calls. */
+    private static int runTwoThreads(int rounds) throws InterruptedException {
         CountDownLatch go = new CountDownLatch(1);
         AtomicInteger failures = new AtomicInteger();
         Runnable worker = () -> {
@@ -41,16 +61,6 @@ class LockThreadsOwnJvmTest {
         go.countDown();
         a.join();
         b.join();
-        Files.deleteIfExists(node);
-        assertEquals(0, failures.get());
-        // Held and released strictly in turn: never two holders at once.
-        List<String> lines = log.since().lines()
-                .filter(l -> l.contains("open /dev/share_int_dev sucess") || l.contains("close /dev/share_int_dev"))
-                .toList();
-        assertEquals(2 * 2 * rounds, lines.size());
-        for (int i = 0; i < lines.size(); i++) {
-            assertTrue(lines.get(i).contains(i % 2 == 0 ? "sucess" : "close"), "line " + i + ": " + lines.get(i));
-        }
-        assertTrue(log.since().contains("open /dev/share_int_dev error"), "the threads did meet at the lock");
+        return failures.get();
     }
 }
