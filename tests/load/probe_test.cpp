@@ -77,7 +77,11 @@ TEST_F(Probe, SilentSpGivesTimeoutAfterTwentyHandshakes) {
     boot.rate = 9600;  // listens at a rate the probe never uses
     EXPECT_EQ(DeviceJuntoApp(), SDK_TIMEOUT);
     EXPECT_EQ(SDK_COM_SPEED_115200, kAppRate);
-    EXPECT_EQ(count(sim.requests(), 'O', 'O'), 20u);
+    // Counted on the library's side: every UART open flushes the pty, so a frame the simulator had
+    // not read yet when the next attempt opened the port never reaches it.
+    std::size_t handshakes = 0;
+    for (const auto& line : log.lines()) handshakes += line == "[Len=14]Send Data =";
+    EXPECT_EQ(handshakes, 20u);
     EXPECT_TRUE(log.contains("DeviceShakeHand_onBoot time out"));
 }
 

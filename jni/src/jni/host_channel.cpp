@@ -19,9 +19,8 @@ namespace jni {
 namespace {
 
 constexpr std::size_t kClassNameSize = 120;
-constexpr const char* kAppClass = "com/pos/base/TarvixJni";
 constexpr const char* kSysClass = "com/pos/base/TarvixSysJni";
-char gClassName[kClassNameSize] = "com/pos/base/TarvixJni";
+char gClassName[kClassNameSize] = "com/pos/base/TarvixJni";  // the application class until set
 
 void setClassName(const char* path) {
     std::size_t n = std::strlen(path);
