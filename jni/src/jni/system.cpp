@@ -1,6 +1,8 @@
 // Entry points of the system family: system commands, local system functions, the platform tag.
+#include "tarvix/power.h"
+#include "tarvix/system.h"
+
 #include "jni/bridge.h"
-#include "jni/pending.h"
 
 namespace {
 constexpr std::size_t kDevName = 12;
@@ -11,12 +13,8 @@ constexpr std::size_t kVersionBuf = 32;
 constexpr std::size_t kSpStatus = 8;
 }  // namespace
 
-#define JNI_NEED(f) \
-    if (!JNI_HAVE(f)) return static_cast<s32>(SDK_NOTSUPPORT)
-
 JNI_ENTRY(sdkGetDevName, (jOut), jbyteArray jOut) {
     return jni::run(env, "sdkGetDevName", jni::kFull, [&] {
-        JNI_NEED(sdkGetDevName);
         jni::OutBytes<jni::kOut> out(env, jOut);
         return jni::copyBack(sdkGetDevName(out.data()), out.first(kDevName));
     });
@@ -26,7 +24,6 @@ JNI_ENTRY(sdkGetDevName, (jOut), jbyteArray jOut) {
 // (SDK_PARAMERR, nothing copied) instead of being cut.
 JNI_ENTRY(sdkGetDeviceInfo, (jOut, jLen), jbyteArray jOut, jbyteArray jLen) {
     return jni::run(env, "sdkGetDeviceInfo", jni::kFull, [&] {
-        JNI_NEED(sdkGetDeviceInfo);
         jni::OutBytes<kInfoBuf> out(env, jOut);
         jni::OutBytes<kInfoLen> len(env, jLen);
         s32 ret = sdkGetDeviceInfo(out.data(), len.data());
@@ -41,7 +38,6 @@ JNI_ENTRY(sdkGetDeviceInfo, (jOut, jLen), jbyteArray jOut, jbyteArray jLen) {
 
 JNI_ENTRY(sdkSysRandom, (jOut, count), jbyteArray jOut, jint count) {
     return jni::run(env, "sdkSysRandom", jni::kLocal, [&] {
-        JNI_NEED(sdkSysRandom);
         jni::OutBytes<jni::kOut> out(env, jOut);
         s32 ret = sdkSysRandom(out.data(), count);
         u32 written = static_cast<u32>(count) <= kRandomMax ? static_cast<u32>(count) : 0;
@@ -51,7 +47,6 @@ JNI_ENTRY(sdkSysRandom, (jOut, count), jbyteArray jOut, jint count) {
 
 JNI_ENTRY(sdkSysReadBaseSDKVer, (jOut), jbyteArray jOut) {
     return jni::run(env, "sdkSysReadBaseSDKVer", jni::kLocal, [&] {
-        JNI_NEED(sdkSysReadBaseSDKVer);
         jni::OutBytes<kVersionBuf> out(env, jOut);
         s32 ret = sdkSysReadBaseSDKVer(out.data());
         return jni::copyBack(ret, out.text());
@@ -60,7 +55,6 @@ JNI_ENTRY(sdkSysReadBaseSDKVer, (jOut), jbyteArray jOut) {
 
 JNI_ENTRY(sdkGetDeviceplatformTag, ()) {
     return jni::run(env, "sdkGetDeviceplatformTag", jni::kLocal, [&] {
-        JNI_NEED(getDeviceplatformTag);
         return getDeviceplatformTag();
     });
 }
@@ -68,7 +62,6 @@ JNI_ENTRY(sdkGetDeviceplatformTag, ()) {
 // Text outputs: copied up to their terminator.
 JNI_ENTRY(sdkSysGetSn, (jOut), jbyteArray jOut) {
     return jni::run(env, "sdkSysGetSn", jni::kFull, [&] {
-        JNI_NEED(sdkSysGetSn);
         jni::OutBytes<jni::kOut> out(env, jOut);
         s32 ret = sdkSysGetSn(out.data());
         return jni::copyBack(ret, out.text());
@@ -77,7 +70,6 @@ JNI_ENTRY(sdkSysGetSn, (jOut), jbyteArray jOut) {
 
 JNI_ENTRY(sdkSysFirmwareVer, (jOut), jbyteArray jOut) {
     return jni::run(env, "sdkSysFirmwareVer", jni::kFull, [&] {
-        JNI_NEED(sdkSysFirmwareVer);
         jni::OutBytes<jni::kOut> out(env, jOut);
         s32 ret = sdkSysFirmwareVer(out.data());
         return jni::copyBack(ret, out.text());
@@ -86,7 +78,6 @@ JNI_ENTRY(sdkSysFirmwareVer, (jOut), jbyteArray jOut) {
 
 JNI_ENTRY(sdkGetSpStatus, (jOut), jbyteArray jOut) {
     return jni::run(env, "sdkGetSpStatus", jni::kFull, [&] {
-        JNI_NEED(sdkGetSpStatus);
         jni::OutBytes<jni::kOut> out(env, jOut);
         return jni::copyBack(sdkGetSpStatus(out.data()), out.first(kSpStatus));
     });

@@ -3,7 +3,6 @@ package com.pos.base;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.pos.TarvixSysJni;
 import java.nio.charset.StandardCharsets;
@@ -15,7 +14,6 @@ import org.junit.jupiter.api.Test;
 
 /** Connect mode 1: the library on the virtual SP's pty, initialised by sdkSysInit on a UART platform. */
 class PtyTest {
-    private static final int SDK_NOTSUPPORT = -1008;
 
     @BeforeAll
     static void start() throws Exception {
@@ -23,7 +21,6 @@ class PtyTest {
         Files.createDirectories(root.resolve("system"));
         Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
         TarvixJni.sdkShowLog(1);
-        assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT, "system family not linked yet");
     }
 
     static byte[] filled(int n) {
