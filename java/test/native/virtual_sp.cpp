@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "spsim/endpoints.h"
 #include "spsim/sim.h"
@@ -147,5 +148,18 @@ JNIEXPORT void JNICALL Java_com_pos_base_VirtualSp_dropAnswers(JNIEnv*, jclass, 
     if (gSp == nullptr) return;
     std::lock_guard<std::recursive_mutex> g(gSp->sim.mutex());
     gSp->sim.faults().drop = n;
+}
+
+// The last request's command and data (cls, num, data...), or null before any request.
+JNIEXPORT jbyteArray JNICALL Java_com_pos_base_VirtualSp_lastRequest(JNIEnv* env, jclass) {
+    if (gSp == nullptr) return nullptr;
+    std::vector<spsim::Bytes> all = gSp->sim.requests();
+    spsim::Command c;
+    if (all.empty() || !spsim::parseRequest(all.back(), &c)) return nullptr;
+    spsim::Bytes out{c.cls, c.num};
+    out.insert(out.end(), c.data.begin(), c.data.end());
+    jbyteArray a = env->NewByteArray(static_cast<jsize>(out.size()));
+    if (a != nullptr) env->SetByteArrayRegion(a, 0, static_cast<jsize>(out.size()), reinterpret_cast<jbyte*>(out.data()));
+    return a;
 }
 }

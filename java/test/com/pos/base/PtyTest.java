@@ -6,8 +6,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.pos.TarvixSysJni;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
 import java.util.Arrays;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -17,10 +15,7 @@ class PtyTest {
 
     @BeforeAll
     static void start() throws Exception {
-        Path root = VirtualSp.sysroot();
-        Files.createDirectories(root.resolve("system"));
-        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
-        TarvixJni.sdkShowLog(1);
+        VirtualSp.onUartPlatform();
     }
 
     static byte[] filled(int n) {

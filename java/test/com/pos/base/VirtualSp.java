@@ -24,8 +24,20 @@ final class VirtualSp {
     /** Request frames the SP has received. */
     static native int requestCount();
 
+    /** Command and data (cls, num, data...) of the last request, or null. */
+    static native byte[] lastRequest();
+
     /** The next n answers go missing. */
     static native void dropAnswers(int n);
+
+    /** The SP's sysroot on a UART platform (tag 2: sdkSysInit chooses the pty), debug lines on. */
+    static Path onUartPlatform() throws IOException {
+        Path root = sysroot();
+        Files.createDirectories(root.resolve("system"));
+        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
+        TarvixJni.sdkShowLog(1);
+        return root;
+    }
 
     /** Starts the SP once per JVM; returns the temporary sysroot the library now resolves paths under. */
     static synchronized Path sysroot() throws IOException {
