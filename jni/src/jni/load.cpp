@@ -1,13 +1,13 @@
 // Entry points of the boot loader, key provisioning and SCP03 key families. Keys pass through
 // pinned arrays only; the bridge logs nothing but the result.
-#include <cstring>
-
 #include "tarvix/load.h"
+
+#include <cstring>
 
 #include "jni/bridge.h"
 
 namespace {
-constexpr jint kPubEncBuf = 264;       // request and answer of the public-key encryption command
+constexpr jint kPubEncBuf = 264;  // request and answer of the public-key encryption command
 constexpr std::size_t kUnlockChallenge = 256;
 constexpr std::size_t kPubKeyBuf = 3088;
 constexpr jint kCustomerKey = 64;
@@ -23,14 +23,16 @@ s32 withData(JNIEnv* env, jbyteArray jData, jint len, F f) {
 }  // namespace
 
 // Boot loader, on the SP and (T) on the device behind its external port.
-#define JNI_LOAD_VOID(name) \
-    JNI_ENTRY(name, ()) { return jni::run(env, #name, jni::kFull, [&] { return name(); }); }
-#define JNI_LOAD_SIZE(name) \
-    JNI_ENTRY(name, (size), jint size) { \
+#define JNI_LOAD_VOID(name)                                              \
+    JNI_ENTRY(name, ()) {                                                \
+        return jni::run(env, #name, jni::kFull, [&] { return name(); }); \
+    }
+#define JNI_LOAD_SIZE(name)                                                                    \
+    JNI_ENTRY(name, (size), jint size) {                                                       \
         return jni::run(env, #name, jni::kFull, [&] { return name(static_cast<u32>(size)); }); \
     }
-#define JNI_LOAD_DATA(name) \
-    JNI_ENTRY(name, (len, jData), jint len, jbyteArray jData) { \
+#define JNI_LOAD_DATA(name)                                                                       \
+    JNI_ENTRY(name, (len, jData), jint len, jbyteArray jData) {                                   \
         return jni::run(env, #name, jni::kFull, [&] { return withData(env, jData, len, name); }); \
     }
 

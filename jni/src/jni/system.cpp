@@ -1,8 +1,8 @@
 // Entry points of the system family: system commands, local system functions, the platform tag.
-#include "tarvix/power.h"
 #include "tarvix/system.h"
 
 #include "jni/bridge.h"
+#include "tarvix/power.h"
 
 namespace {
 constexpr std::size_t kDevName = 12;
@@ -58,9 +58,7 @@ JNI_ENTRY(sdkSysReadBaseSDKVer, (jOut), jbyteArray jOut) {
 }
 
 JNI_ENTRY(sdkGetDeviceplatformTag, ()) {
-    return jni::run(env, "sdkGetDeviceplatformTag", jni::kLocal, [&] {
-        return getDeviceplatformTag();
-    });
+    return jni::run(env, "sdkGetDeviceplatformTag", jni::kLocal, [&] { return getDeviceplatformTag(); });
 }
 
 // Text outputs: copied up to their terminator.

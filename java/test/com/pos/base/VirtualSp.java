@@ -18,6 +18,9 @@ final class VirtualSp {
 
     private static native String start(String sysroot);
 
+    /** Points the library at sysroot without starting the in-process SP (for an SP in another process). */
+    static native void useSysroot(String sysroot);
+
     /** Answers command cls/num with body (status byte first) from now on. */
     static native void answer(int cls, int num, byte[] body);
 
