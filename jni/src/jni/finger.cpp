@@ -1,8 +1,8 @@
 // Entry points of the fingerprint module (no process lock: the module is not behind the SP).
 #include "tarvix/finger.h"
+#include "tarvix/power.h"
 
 #include "jni/bridge.h"
-#include "jni/pending.h"
 
 JNI_APP_ENTRY(sdkFingerOpen, ()) {
     return jni::run(env, "sdkFingerOpen", jni::kNoLock, [&] { return sdkFingerOpen(); });
@@ -36,8 +36,5 @@ JNI_APP_ENTRY(sdkFingerClose, ()) {
 }
 
 JNI_APP_ENTRY(sdkFingerPrintPower, (on), jint on) {
-    return jni::run(env, "sdkFingerPrintPower", jni::kLocal, [&] {
-        if (!JNI_HAVE(sdkFingerPrintPower)) return static_cast<s32>(SDK_NOTSUPPORT);
-        return sdkFingerPrintPower(on);
-    });
+    return jni::run(env, "sdkFingerPrintPower", jni::kLocal, [&] { return sdkFingerPrintPower(on); });
 }

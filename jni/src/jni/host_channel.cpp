@@ -2,8 +2,9 @@
 // four callbacks installed in _gtCallBack, and the initialisation entry points that install them.
 #include <cstring>
 
+#include "tarvix/system.h"
+
 #include "jni/bridge.h"
-#include "jni/pending.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
@@ -101,10 +102,10 @@ s32 initialize(JNIEnv* env, jint mode) {
         installCallbacks(mode);
         ret = callbackHandler(env);
         if (ret != 0) return ret;
-    } else if (JNI_HAVE(proThreadInit)) {
+    } else {
         proThreadInit();
     }
-    ret = JNI_HAVE(sdkSysInitialize) ? sdkSysInitialize(mode) : SDK_NOTSUPPORT;
+    ret = sdkSysInitialize(mode);
     sdkDebug("sdkSysInit() iRet =  %d\n", static_cast<int>(ret));
     return ret;
 }
@@ -161,8 +162,8 @@ JNI_ENTRY(sdkSysInitializeNew, (mode, jName), jint mode, jstring jName) {
 
 JNI_ENTRY(sdkSysInit, ()) {
     return jni::run(env, "sdkSysInit", jni::kLocal, [&] {
-        if (JNI_HAVE(proThreadInit)) proThreadInit();
-        return JNI_HAVE(sdkSysInit) ? sdkSysInit() : SDK_NOTSUPPORT;
+        proThreadInit();
+        return sdkSysInit();
     });
 }
 

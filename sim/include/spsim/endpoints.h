@@ -54,7 +54,7 @@ public:
     std::uint8_t mode = 0;
     std::uint32_t vendorClock = 0;
     std::uint32_t lastSpeed = 0;  // clock of the last spidev transfer
-    int failTransfers = 0;  // next n transfers fail
+    int failTransfers = 0;        // next n transfers fail
 
 private:
     void take(const std::uint8_t* p, std::size_t n);
@@ -99,6 +99,29 @@ private:
     std::deque<Bytes> answers_;
 };
 
+// The host channel on a loopback TCP port (0: any free one) for com.pos.base.SocketHostChannel:
+// 'S' be32 n, n frame bytes -> be32 send result; 'R' be32 timeout -> be32 n, n body bytes.
+class HostSocketEndpoint {
+public:
+    HostSocketEndpoint(Sim& sim, std::uint16_t port);
+    ~HostSocketEndpoint();
+    HostSocketEndpoint(const HostSocketEndpoint&) = delete;
+    HostSocketEndpoint& operator=(const HostSocketEndpoint&) = delete;
+
+    bool ok() const { return listener_ >= 0; }
+    std::uint16_t port() const { return port_; }
+    std::string endpoint() const;  // "127.0.0.1:port"
+
+private:
+    void run();
+    HostChannel channel_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<int> client_{-1};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 }  // namespace spsim
 
 #include <libusb.h>
@@ -114,10 +137,10 @@ public:
 
     std::uint16_t vendorId = 0x0802;
     std::uint16_t productId = 0x0005;
-    bool present = true;          // listed at all
-    int inChunk = 64;             // bytes per IN transfer at most
-    int failBulk = 0;             // next n bulk transfers fail (either direction)
-    int failClaim = 0;            // next n interface claims fail
+    bool present = true;  // listed at all
+    int inChunk = 64;     // bytes per IN transfer at most
+    int failBulk = 0;     // next n bulk transfers fail (either direction)
+    int failClaim = 0;    // next n interface claims fail
     // Counters for the tests.
     int opens = 0;
     int closes = 0;

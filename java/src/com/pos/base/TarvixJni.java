@@ -166,6 +166,150 @@ public class TarvixJni {
     /** Switches the fingerprint module's power; 0 or a result code. */
     public static native int sdkFingerPrintPower(int on);
 
+    /** Reads the customer serial number text; 0 or a result code. */
+    public static native int sdkSysGetCustomerSn(byte[] out);
+
+    /** Sounds the beeper with the SP's two timing values; 0 or a result code. */
+    public static native int sdkSysBeep(int first, int second);
+
+    /** Switches the beeper by the SP's value; 0 or a result code. */
+    public static native int sdkSysBeepOn(int value);
+
+    /** Sets the beeper frequency in Hz; 0 or a result code. */
+    public static native int sdkSysBeepFrequence(int hz);
+
+    /** Switches the LEDs in flags (bits 0..3) on (1) or off; 0 or a result code. */
+    public static native int sdkSysSetLed(int flags, int on);
+
+    /** Reads the SP clock as 14 bytes of date and time; 0 or a result code. */
+    public static native int sdkGetRtcDateTime(byte[] out);
+
+    /** Sets the SP clock from 14 bytes of date and time; 0 or a result code. */
+    public static native int sdkSetRtcDateTime(byte[] dateTime);
+
+    /** Writes len bytes of device information; 0 or a result code. */
+    public static native int sdkSetDeviceInfo(byte[] data, int len);
+
+    /** Sets the SP link's bit rate by its code; 0 or a result code. */
+    public static native int sdkSetDeviceBaudRate(int code);
+
+    /** Reads user record index into out (size bytes, at most 1024); 0 or a result code. */
+    public static native int sdkGetUserDeviceInfo(int index, byte[] out, int size);
+
+    /** Writes len bytes as user record index; 0 or a result code. */
+    public static native int sdkSetUserDeviceInfo(int index, byte[] data, int len);
+
+    /** Renames the Bluetooth device to len bytes of name (at most 255); 0 or a result code. */
+    public static native int sdkChangeBtName(int len, byte[] name);
+
+    /** Reads 8 random bytes of the SP; 0 or a result code. */
+    public static native int sdkGetDeviceRand(byte[] out);
+
+    /** Tells the SP this is its first run; 0 or a result code. */
+    public static native int sdkFirstRun();
+
+    /** Checks the SP link with a 1024-byte echo; the SP status (0..255), -100 on a difference, or a result code. */
+    public static native int sdkSpiTest();
+
+    /** Waits ms milliseconds; 0, or SDK_PARAMERR for a negative time. */
+    public static native int sdkSysDelayMs(int ms);
+
+    /** Powers the printer module unless it is already (0) or cannot be (255); 0 or a result code. */
+    public static native int sdkSysPowerOn();
+
+    /** Powers the printer module off; 0, or -1 on platforms without the control. */
+    public static native int sdkSysPowerOff();
+
+    /** Selects the printer module's higher voltage; 0, or -1 on platforms without the control. */
+    public static native int sdkK47mVoltsOn();
+
+    /** Selects the printer module's lower voltage; 0, or -1 on platforms without the control. */
+    public static native int sdkK47mVoltsOff();
+
+    /** Switches the QR scanner's power; 0 or a result code. */
+    public static native int sdkSysQRScanerPowerCtrl(int on);
+
+    /** Switches the QR scanner's control line; 0 or a result code. */
+    public static native int sdkQRScanerCtrl(int on);
+
+    /** Handshake with the SP's boot loader; 0 or a result code. */
+    public static native int DeviceShakeHand();
+
+    /** Handshake with the boot loader of the device behind the external port; 0 or a result code. */
+    public static native int DeviceShakeHandT();
+
+    /** Switches the SP from its application to its boot loader; 0 or a result code. */
+    public static native int sdkJumpBoot();
+
+    /** As sdkJumpBoot, for the device behind the external port; 0 or a result code. */
+    public static native int sdkJumpBootT();
+
+    /** Announces an application image; 0 or a result code. */
+    public static native int sdkLoadType();
+
+    /** As sdkLoadType, for the device behind the external port; 0 or a result code. */
+    public static native int sdkLoadTypeT();
+
+    /** Announces a font image; 0 or a result code. */
+    public static native int sdkLoadFontType();
+
+    /** Announces the image size in bytes; 0 or a result code. */
+    public static native int sdkLoadSize(int size);
+
+    /** As sdkLoadSize, for the device behind the external port; 0 or a result code. */
+    public static native int sdkLoadSizeT(int size);
+
+    /** Sends one block of len image bytes; 0 or a result code. */
+    public static native int sdkLoadData(int len, byte[] data);
+
+    /** As sdkLoadData, for the device behind the external port; 0 or a result code. */
+    public static native int sdkLoadDataT(int len, byte[] data);
+
+    /** Checks the loaded image and starts it; 0 or a result code. */
+    public static native int sdkCheckData();
+
+    /** As sdkCheckData, for the device behind the external port; 0 or a result code. */
+    public static native int sdkCheckDataT();
+
+    /** Sends len bytes (at most 264) for public-key encryption; the 264-byte answer into out; 0 or a result code. */
+    public static native int sdkGetPubEncData(byte[] in, byte[] out, int len);
+
+    /** Downloads len bytes of key data; 0 or a result code. */
+    public static native int sdkDownLoadKey(int len, byte[] data);
+
+    /** Replaces the library's transport key (at most 16 bytes taken); 0 or a result code. */
+    public static native int sdkUpdataSdkKey(int len, byte[] key);
+
+    /** Replaces the SP's device key (16-byte field); 0 or a result code. */
+    public static native int sdkUpdataDevKey(int len, byte[] key);
+
+    /** Downloads the device serial number (len bytes); 0 or a result code. */
+    public static native int sdkSysDonwLoadSn(byte[] data, int len);
+
+    /** Sets the customer serial number (text up to its first zero byte); 0 or a result code. */
+    public static native int sdkSysSetCustomerSn(byte[] sn);
+
+    /** Requests the 256-byte anti-tamper unlock challenge; 0 or a result code. */
+    public static native int sdkRequestUnLock(byte[] out);
+
+    /** Sends len bytes of unlock data; 0 or a result code. */
+    public static native int sdkUnLock(int len, byte[] data);
+
+    /** Downloads len bytes of public key; 0 or a result code. */
+    public static native int sdkDownLoadPubKey(int len, byte[] data);
+
+    /** Reads the public key into out and its length into len[0]; 0 or a result code. */
+    public static native int sdkReadPubKey(int[] len, byte[] out);
+
+    /** Verifies the 64-byte customer key; 0 or a result code. */
+    public static native int sdkVerifyCustomerKey(byte[] key);
+
+    /** Replaces the 64-byte customer key; 0 or a result code. */
+    public static native int sdkModifyCustomerKey(byte[] oldKey, byte[] newKey);
+
+    /** Opens the SCP03 channel with the 16-byte ENC and MAC keys; 0 or a result code. */
+    public static native int sdkSetSCP03Key(byte[] encKey, byte[] macKey);
+
     // ---- cards ------------------------------------------------------------------------------
 
     /** Powers the contact card in the slot; 0 or a result code. */

@@ -33,7 +33,7 @@ class CardsTest {
 
     @BeforeAll
     static void start() throws Exception {
-        VirtualSp.uartPlatform();
+        VirtualSp.onUartPlatform();
         assertEquals(0, TarvixJni.sdkSysInit());
     }
 

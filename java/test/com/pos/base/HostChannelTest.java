@@ -3,7 +3,6 @@ package com.pos.base;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import java.util.Arrays;
 import org.junit.jupiter.api.BeforeAll;
@@ -12,14 +11,12 @@ import org.junit.jupiter.api.Test;
 /** Connect modes 2 and 3 through SocketHostChannel and the virtual SP's host-channel socket. */
 class HostChannelTest {
     private static final int SDK_RECVERR = -1004;
-    private static final int SDK_NOTSUPPORT = -1008;
     private static final String CHANNEL = "com/pos/base/SocketHostChannel";
 
     @BeforeAll
     static void start() throws Exception {
         VirtualSp.sysroot();
         TarvixJni.sdkShowLog(1);
-        assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT, "system family not linked yet");
     }
 
     @Test

@@ -17,28 +17,23 @@ class LockThreadsOwnJvmTest {
         Path node = VirtualSp.sysroot().resolve("dev/share_int_dev");
         Files.write(node, new byte[0]);
         TarvixJni.sdkShowLog(1);
-        final int rounds = 40;
-        // Whether the two threads meet at the lock in a given run is up to the scheduler, so
-        // runs repeat until they have; every run must show the lock held strictly in turn.
+        // A busy machine may run the two threads one after the other; batches repeat until they meet.
         boolean met = false;
-        for (int run = 0; run < 20 && !met; run++) {
-            LogTail log = new LogTail();
-            assertEquals(0, runTwoThreads(rounds));
-            List<String> lines = log.since().lines()
-                    .filter(l -> l.contains("open /dev/share_int_dev sucess") || l.contains("close /dev/share_int_dev"))
-                    .toList();
-            assertEquals(2 * 2 * rounds, lines.size());
-            for (int i = 0; i < lines.size(); i++) {
-                assertTrue(lines.get(i).contains(i % 2 == 0 ? "sucess" : "close"), "line " + i + ": " + lines.get(i));
-            }
-            met = log.since().contains("open /dev/share_int_dev error");
+        for (int batch = 0; batch < MAX_BATCHES && !met; batch++) {
+            String lines = runBatch();
+            assertSerialised(lines);
+            met = lines.contains("open /dev/share_int_dev error");
         }
         Files.deleteIfExists(node);
         assertTrue(met, "the threads did meet at the lock");
     }
 
-    /** Two threads each make `rounds` locked calls at once; returns the number of failed calls. */
-    private static int runTwoThreads(int rounds) throws InterruptedException {
+    private static final int ROUNDS = 40;
+    private static final int MAX_BATCHES = 25;
+
+    /** Two threads, each running ROUNDS locked calls from the same start signal; the log lines of the batch. */
+    private static String runBatch() throws Exception {
+        LogTail log = new LogTail();
         CountDownLatch go = new CountDownLatch(1);
         AtomicInteger failures = new AtomicInteger();
         Runnable worker = () -> {
@@ -48,7 +43,7 @@ class LockThreadsOwnJvmTest {
                 return;
             }
             int[] len = {0};
-            for (int i = 0; i < rounds; i++) {
+            for (int i = 0; i < ROUNDS; i++) {
                 if (TarvixJni.sdkTdes(1, new byte[16], new byte[512], 0, new byte[512], len) != 0) {
                     failures.incrementAndGet();
                 }
@@ -61,6 +56,18 @@ class LockThreadsOwnJvmTest {
         go.countDown();
         a.join();
         b.join();
-        return failures.get();
+        assertEquals(0, failures.get());
+        return log.since();
+    }
+
+    /** Held and released strictly in turn: never two holders at once. */
+    private static void assertSerialised(String log) {
+        List<String> lines = log.lines()
+                .filter(l -> l.contains("open /dev/share_int_dev sucess") || l.contains("close /dev/share_int_dev"))
+                .toList();
+        assertEquals(2 * 2 * ROUNDS, lines.size());
+        for (int i = 0; i < lines.size(); i++) {
+            assertTrue(lines.get(i).contains(i % 2 == 0 ? "sucess" : "close"), "line " + i + ": " + lines.get(i));
+        }
     }
 }

@@ -2,7 +2,6 @@ package com.pos.base;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import org.junit.jupiter.api.Test;
 
@@ -10,7 +9,6 @@ import org.junit.jupiter.api.Test;
 class MissingSendOwnJvmTest {
     private static final int SDK_ERR = -1001;
     private static final int SDK_PARAMERR = -1002;
-    private static final int SDK_NOTSUPPORT = -1008;
 
     /** Receives only; the library makes it with the public constructor. */
     public static class ReceiveOnly {
@@ -25,7 +23,6 @@ class MissingSendOwnJvmTest {
     void sendsFailWithErrAndBadClassesWithParamErr() throws Exception {
         VirtualSp.sysroot();
         TarvixJni.sdkShowLog(1);
-        assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT, "system family not linked yet");
         assertEquals(SDK_PARAMERR, TarvixJni.sdkSysInitializeNew(2, "com/pos/base/NoSuchChannel"));
         int before = VirtualSp.requestCount();
         LogTail log = new LogTail();

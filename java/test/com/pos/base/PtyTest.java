@@ -12,9 +12,10 @@ import org.junit.jupiter.api.Test;
 
 /** Connect mode 1: the library on the virtual SP's pty, initialised by sdkSysInit on a UART platform. */
 class PtyTest {
+
     @BeforeAll
     static void start() throws Exception {
-        VirtualSp.uartPlatform();
+        VirtualSp.onUartPlatform();
     }
 
     static byte[] filled(int n) {

@@ -21,11 +21,17 @@ final class VirtualSp {
 
     private static native String start(String sysroot);
 
+    /** Points the library at sysroot without starting the in-process SP (for an SP in another process). */
+    static native void useSysroot(String sysroot);
+
     /** Answers command cls/num with body (status byte first) from now on. */
     static native void answer(int cls, int num, byte[] body);
 
     /** Request frames the SP has received. */
     static native int requestCount();
+
+    /** Command and data (cls, num, data...) of the last request, or null. */
+    static native byte[] lastRequest();
 
     /** The next n answers go missing. */
     static native void dropAnswers(int n);
@@ -35,6 +41,15 @@ final class VirtualSp {
 
     /** The next n contact-card resets fail with SP status `status`. */
     static native void failResets(int n, int status);
+
+    /** The SP's sysroot on a UART platform (tag 2: sdkSysInit chooses the pty), debug lines on. */
+    static Path onUartPlatform() throws IOException {
+        Path root = sysroot();
+        Files.createDirectories(root.resolve("system"));
+        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
+        TarvixJni.sdkShowLog(1);
+        return root;
+    }
 
     /** Starts the SP once per JVM; returns the temporary sysroot the library now resolves paths under. */
     static synchronized Path sysroot() throws IOException {
@@ -49,13 +64,4 @@ final class VirtualSp {
         return sysroot;
     }
 
-    /** The SP on the UART platform (tag 2), debug lines on; skips the caller when the system family is missing. */
-    static void uartPlatform() throws IOException {
-        Path root = sysroot();
-        Files.createDirectories(root.resolve("system"));
-        Files.writeString(root.resolve("system/build.prop"), "ro.qmr.platform.tag=qmrpt002\n");
-        TarvixJni.sdkShowLog(1);
-        Assumptions.assumeTrue(TarvixJni.sdkSysReadBaseSDKVer(new byte[32]) != SDK_NOTSUPPORT,
-                "system family not linked yet");
-    }
 }
