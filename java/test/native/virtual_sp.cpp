@@ -115,6 +115,8 @@ JNIEXPORT void JNICALL Java_com_pos_base_VirtualSp_failResets(JNIEnv*, jclass, j
     auto& failing = gSp->sim.state<simcards::ContactSlots>().resetStatus;
     failing.clear();
     failing.insert(failing.end(), static_cast<std::size_t>(n < 0 ? 0 : n), static_cast<std::uint8_t>(status));
+}
+
 // The last request's command and data (cls, num, data...), or null before any request.
 JNIEXPORT jbyteArray JNICALL Java_com_pos_base_VirtualSp_lastRequest(JNIEnv* env, jclass) {
     if (gSp == nullptr) return nullptr;
