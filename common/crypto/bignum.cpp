@@ -156,13 +156,16 @@ void toMont(Limb* r, const Limb* x, const Mont& c) {
 bool portableRows = false;
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #define TARVIX_BN_ADX 1
 // mulx with two independent carry chains (adcx on the low halves, adox on the high
 // ones) where the processor has them; picked once at run time.
+// Read from CPUID leaf 7 (EBX bit 8 BMI2, bit 19 ADX): clang's __builtin_cpu_supports knows no "adx".
 bool haveAdx() {
     static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("adx") && __builtin_cpu_supports("bmi2");
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+        return (b & (1u << 8)) != 0 && (b & (1u << 19)) != 0;
     }();
     return have && !portableRows;
 }
