@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<u8> back(outLen + 3);
         u32 backLen = u32(back.size());
         if (base64_decode(back.data(), &backLen, again.data(), againLen) != 0) abort();
-        if (backLen != outLen || std::memcmp(back.data(), out.data(), outLen) != 0) abort();
+        if (backLen != outLen || (outLen > 0 && std::memcmp(back.data(), out.data(), outLen) != 0)) abort();
     } else if (ret != -1 && ret != -2) {
         abort();
     }
