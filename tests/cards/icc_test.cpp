@@ -93,6 +93,34 @@ TEST_F(CardLink, ExchangeCarriesSlotLengthAndApduToTheCard) {
     EXPECT_EQ(toHex(card->received[0]), toHex(apdu));
 }
 
+TEST_F(CardLink, PinCommandsReachTheCardButNotTheLog) {
+    auto card = insert<simcards::ScriptedCard>();
+    card->on(fromHex("00 20 00 80"), fromHex("90 00"));
+    card->on(fromHex("00 24 00 80"), fromHex("90 00"));
+    card->on(fromHex("00 B2 01 0C"), fromHex("70 00 90 00"));
+    u8 atr[SDK_ICC_ATR_MAX];
+    s32 atrLen = 0;
+    ASSERT_EQ(sdkIccReset(0, &atrLen, atr), 0);
+    const char* kPinBlock = "24 12 34 FF FF FF FF FF";
+    for (const char* head : {"00 20 00 80 08 ", "00 24 00 80 08 "}) {
+        log.clear();
+        const Bytes apdu = fromHex(std::string(head) + kPinBlock);
+        u8 rsp[SDK_ICC_RSP_MAX];
+        s32 len = 0;
+        ASSERT_EQ(sdkIccExchangeAPDU(0, apdu.data(), static_cast<u32>(apdu.size()), rsp, &len), 0);
+        EXPECT_EQ(toHex(card->received.back()), toHex(apdu)) << "the card gets the PIN block";
+        EXPECT_FALSE(log.contains("12 34 FF")) << head;
+        EXPECT_TRUE(log.contains("**")) << head;
+    }
+    // Other commands are still dumped as they are.
+    log.clear();
+    const Bytes read = fromHex("00 B2 01 0C 00");
+    u8 rsp[SDK_ICC_RSP_MAX];
+    s32 len = 0;
+    ASSERT_EQ(sdkIccExchangeAPDU(0, read.data(), static_cast<u32>(read.size()), rsp, &len), 0);
+    EXPECT_TRUE(log.contains("00 B2 01 0C"));
+}
+
 TEST_F(CardLink, ExchangeOnAnUnpoweredCardIsTheSpsAnswer) {
     insert<simcards::ScriptedCard>();
     const u8 apdu[] = {0x00, 0x84, 0x00, 0x00, 0x08};

@@ -29,8 +29,18 @@ bool apduArgsOk(const u8* send, u32 sendLen, const u8* recv, const s32* recvLen)
     return (send != nullptr || sendLen == 0) && recv != nullptr && recvLen != nullptr && sendLen <= SDK_ICC_APDU_MAX;
 }
 
-sp::Request apduRequest(u8 slot, const u8* apdu, u32 len) {
-    return sp::req(slot, sp::be16(static_cast<std::uint16_t>(len)), sp::bytes(apdu, len));
+// Offline PIN travels in VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER: the frames of
+// those exchanges are dumped as their length and "**", never with the PIN block in clear.
+bool carriesPin(const u8* apdu, u32 len) {
+    constexpr u8 kVerify = 0x20, kChangeReference = 0x24, kResetRetryCounter = 0x2C;
+    return len >= 2 && (apdu[1] == kVerify || apdu[1] == kChangeReference || apdu[1] == kResetRetryCounter);
+}
+
+// `plain` is the caller's command; it decides even when the frame carries its wrapped form.
+sp::Request apduRequest(u8 slot, const u8* apdu, u32 len, const u8* plain, u32 plainLen) {
+    sp::Request r = sp::req(slot, sp::be16(static_cast<std::uint16_t>(len)), sp::bytes(apdu, len));
+    if (carriesPin(plain, plainLen)) r.secret();
+    return r;
 }
 
 // Extended and T resets: the ATR is copied whatever the status, then the status decides.
@@ -130,7 +140,7 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
         apdu = wrapped;
     }
     sp::Response rsp;
-    s32 n = sp::exchange(cmd::ICC_APDU, cards::apduRequest(ucSlot, apdu, apduLen), timeout, rsp);
+    s32 n = sp::exchange(cmd::ICC_APDU, cards::apduRequest(ucSlot, apdu, apduLen, pucSend, uiSendLen), timeout, rsp);
     if (n < 0) {
         sdkDebug("sdkIccExchangeAPDU ERROR");
         return n;
@@ -157,10 +167,10 @@ TARVIX_API s32 sdkIccResetExtT(u8 ucSlot, u8 ucOpt1, u8 ucOpt2, s32* psiAtrLen, 
 TARVIX_API s32 sdkIccExchangeAPDUT(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u8* pucRecv, s32* psiRecvLen) {
     if (!cards::apduArgsOk(pucSend, uiSendLen, pucRecv, psiRecvLen)) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 ret = cards::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen), rsp);
+    s32 ret = cards::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen, pucSend, uiSendLen), rsp);
     if (ret != 0) return ret;
     ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
-    if (ret == 0) sdkDebugHexMsg("pucRecv", pucRecv, *psiRecvLen);
+    if (ret == 0 && !cards::carriesPin(pucSend, uiSendLen)) sdkDebugHexMsg("pucRecv", pucRecv, *psiRecvLen);
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }
 }
