@@ -50,6 +50,7 @@ protected:
 };
 
 TEST_F(Init, HandshakeProvesBothSidesAndMarksTheDeviceInitialised) {
+    sdkShowLog(2);  // frame dumps on
     ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
     EXPECT_EQ(checkDevice(), 1);
     EXPECT_EQ(sysInitFlag, 1);
@@ -59,6 +60,10 @@ TEST_F(Init, HandshakeProvesBothSidesAndMarksTheDeviceInitialised) {
     auto reqs = requestsOf(kSys, kHandshake);
     ASSERT_EQ(reqs.size(), 1u);
     EXPECT_EQ(fromHex(reqs[0]).size(), 2u + 16u);  // R || E
+    // The challenge and the SP's proof are pairs under the transport key: dumped as "**" only.
+    const std::string challenge = reqs[0].substr(6, 8 * 3 - 1);
+    EXPECT_FALSE(log.contains(challenge)) << challenge;
+    EXPECT_TRUE(log.contains("**"));
     EXPECT_TRUE(log.contains("Tarvix SDK Versin :V4.1.6_R260721,Compiled on "));
     EXPECT_TRUE(log.contains("cnt=25,iRet=0"));
 }

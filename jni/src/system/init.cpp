@@ -38,7 +38,9 @@ s32 handshakeOnce(u32 timeoutMs) {
     if (!platform::randomBytes(challenge, kBlock)) return SDK_ERR;
     Tdes(challenge, challenge + kBlock, desKey, kTdesEncrypt, 1);
     sp::Response rsp;
-    s32 n = sp::exchange(cmd::SYS_HANDSHAKE, sp::req(sp::bytes(challenge, sizeof challenge)), timeoutMs, rsp);
+    // R || E and X || Y are plaintext/ciphertext pairs under the transport key: never dumped in clear.
+    s32 n = sp::exchange(cmd::SYS_HANDSHAKE, sp::req(sp::bytes(challenge, sizeof challenge)).secret(), timeoutMs,
+                         rsp);
     if (n < 0) return n;
     const u8* x = rsp.at(1, kBlock);
     const u8* y = rsp.at(1 + kBlock, kBlock);
