@@ -211,8 +211,9 @@ inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
 }
 #undef TARVIX_BN_LIMB
 
-// Whole-product loops for limb counts in fours: the outer loop stays in the assembly
+// Whole-product loops for limb counts in eights: the outer loop stays in the assembly
 // too, so no row pays for a call, a remainder loop or a carry hand-back.
+constexpr std::size_t kRowBlock = 8;
 #define TARVIX_BN_LIMB4(off, src, dst, hiIn, hiOut) \
     "mulx " off "(%[" src "]), %[lo], %[" hiOut     \
     "]\n\t"                                         \
@@ -220,31 +221,34 @@ inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
     "adcx %[lo], %[tmp]\n\t"                         \
     "adox %[" hiIn "], %[tmp]\n\t"                   \
     "movq %[tmp], " off "(%[" dst "])\n\t"
-#define TARVIX_BN_BLOCK(src, dst)                                                             \
-    TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")     \
-        TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")
+// dst[0..n) += src[0..n) rdx, count blocks of eight in rcx; the carry out ends in h0
+// and dst points past the row.
+#define TARVIX_BN_ROW(src, dst)                                                                      \
+    "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                \
+    "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")  \
+        TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")      \
+            TARVIX_BN_LIMB4("32", src, dst, "h0", "h1") TARVIX_BN_LIMB4("40", src, dst, "h1", "h0")  \
+                TARVIX_BN_LIMB4("48", src, dst, "h0", "h1") TARVIX_BN_LIMB4("56", src, dst, "h1", "h0") \
+                    "leaq 64(%[" src "]), %[" src "]\n\t"                                          \
+                    "leaq 64(%[" dst "]), %[" dst "]\n\t"                                          \
+                    "leaq -1(%[cnt]), %[cnt]\n\t"                                                  \
+                    "jrcxz 3f\n\t"                                                                 \
+                    "jmp 2b\n\t"                                                                   \
+                    "3:\n\t"                                                                       \
+                    "movl $0, %k[lo]\n\t"                                                          \
+                    "adcx %[lo], %[h0]\n\t"                                                        \
+                    "adox %[lo], %[h0]\n\t"
 
-// t[0..2n) = a b, t[0..n) zero on entry; n a multiple of four.
+// t[0..2n) = a b, t[0..n) zero on entry; n a multiple of eight.
 inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
     Limb lo, h0, h1, tmp, tp, ap, count, rows = n;
-    const std::size_t blocks = n / 4;
+    const std::size_t blocks = n / kRowBlock;
     __asm__ volatile(
         "1:\n\t"
         "movq (%[b]), %%rdx\n\t"
         "movq %[t], %[tp]\n\t"
         "movq %[a], %[ap]\n\t"
-        "movq %[blocks], %[cnt]\n\t"
-        "xorl %k[h0], %k[h0]\n\t"  // clears CF and OF
-        "2:\n\t" TARVIX_BN_BLOCK("ap", "tp")
-        "leaq 32(%[ap]), %[ap]\n\t"
-        "leaq 32(%[tp]), %[tp]\n\t"
-        "leaq -1(%[cnt]), %[cnt]\n\t"
-        "jrcxz 3f\n\t"
-        "jmp 2b\n\t"
-        "3:\n\t"
-        "movl $0, %k[lo]\n\t"
-        "adcx %[lo], %[h0]\n\t"
-        "adox %[lo], %[h0]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("ap", "tp")
         "movq %[h0], (%[tp])\n\t"
         "leaq 8(%[b]), %[b]\n\t"
         "leaq 8(%[t]), %[t]\n\t"
@@ -257,28 +261,17 @@ inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
 }
 
 // Reduction rows over t[0..2n): t[i..i+n) += m (t[i] n0), the carry into t[i+n]; the
-// bit above the top limb is returned. n a multiple of four.
+// bit above the top limb is returned. n a multiple of eight.
 inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
     Limb lo, h0, h1, tmp, tp, mp, count, top = 0, rows = n;
-    const std::size_t blocks = n / 4;
+    const std::size_t blocks = n / kRowBlock;
     __asm__ volatile(
         "1:\n\t"
         "movq (%[t]), %%rdx\n\t"
         "imulq %[n0], %%rdx\n\t"
         "movq %[t], %[tp]\n\t"
         "movq %[m], %[mp]\n\t"
-        "movq %[blocks], %[cnt]\n\t"
-        "xorl %k[h0], %k[h0]\n\t"  // clears CF and OF
-        "2:\n\t" TARVIX_BN_BLOCK("mp", "tp")
-        "leaq 32(%[mp]), %[mp]\n\t"
-        "leaq 32(%[tp]), %[tp]\n\t"
-        "leaq -1(%[cnt]), %[cnt]\n\t"
-        "jrcxz 3f\n\t"
-        "jmp 2b\n\t"
-        "3:\n\t"
-        "movl $0, %k[lo]\n\t"
-        "adcx %[lo], %[h0]\n\t"
-        "adox %[lo], %[h0]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("mp", "tp")
         // t[i + n] += carry + top; the new top is the carry out of both.
         "addq %[top], %[h0]\n\t"
         "adcq $0, %[lo]\n\t"
@@ -294,14 +287,14 @@ inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
         : "rdx", "cc", "memory");
     return top;
 }
-#undef TARVIX_BN_BLOCK
+#undef TARVIX_BN_ROW
 #undef TARVIX_BN_LIMB4
 #endif
 
-// The whole-product loops apply: x86-64 with the carry instructions, limbs in fours.
-inline bool rowsInFours(int n) {
+// The whole-product loops apply: x86-64 with the carry instructions, limbs in eights.
+inline bool wholeRows(int n) {
 #if defined(TARVIX_BN_ADX)
-    return (n % 4) == 0 && haveAdx();
+    return std::size_t(n) % kRowBlock == 0 && haveAdx();
 #else
     (void)n;
     return false;
@@ -342,7 +335,7 @@ void montReduce(Limb* r, const Mont& c) {
     const Limb* m = c.m;
     Limb top = 0;
 #if defined(TARVIX_BN_ADX)
-    if (rowsInFours(n)) {
+    if (wholeRows(n)) {
         top = reduceRowsAdx(t, m, std::size_t(n), c.n0);
     } else
 #endif
@@ -370,7 +363,7 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
     Limb* t = c.t;
     for (int j = 0; j < n; ++j) t[j] = 0;
 #if defined(TARVIX_BN_ADX)
-    if (rowsInFours(n)) {
+    if (wholeRows(n)) {
         mulRowsAdx(t, a, b, std::size_t(n));
     } else
 #endif
