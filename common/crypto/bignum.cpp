@@ -375,6 +375,12 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
 void montSqr(Limb* r, const Limb* a, const Mont& c) {
     const int n = c.n;
     Limb* t = c.t;
+    // The whole-product loop does twice the products but still beats the triangle's
+    // short rows and doubling pass.
+    if (wholeRows(n)) {
+        montMul(r, a, a, c);
+        return;
+    }
     // Row i assigns t[i + n]; only the rest starts at zero.
     for (int j = 0; j < n; ++j) t[j] = 0;
     t[2 * n - 1] = 0;
