@@ -211,35 +211,43 @@ inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
 }
 #undef TARVIX_BN_LIMB
 
-// Whole-product loops for limb counts in eights: the outer loop stays in the assembly
+// Whole-product loops for limb counts in sixteens: the outer loop stays in the assembly
 // too, so no row pays for a call, a remainder loop or a carry hand-back.
-constexpr std::size_t kRowBlock = 8;
+constexpr std::size_t kRowBlock = 16;
 #define TARVIX_BN_LIMB4(off, src, dst, hiIn, hiOut) \
     "mulx " off "(%[" src "]), %[lo], %[" hiOut     \
     "]\n\t"                                         \
-    "movq " off "(%[" dst "]), %[tmp]\n\t"           \
-    "adcx %[lo], %[tmp]\n\t"                         \
-    "adox %[" hiIn "], %[tmp]\n\t"                   \
+    "movq " off "(%[" dst                           \
+    "]), %[tmp]\n\t"                                \
+    "adcx %[lo], %[tmp]\n\t"                        \
+    "adox %[" hiIn                                  \
+    "], %[tmp]\n\t"                                 \
     "movq %[tmp], " off "(%[" dst "])\n\t"
-// dst[0..n) += src[0..n) rdx, count blocks of eight in rcx; the carry out ends in h0
+// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; the carry out ends in h0
 // and dst points past the row.
-#define TARVIX_BN_ROW(src, dst)                                                                      \
-    "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                \
-    "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")  \
-        TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")      \
-            TARVIX_BN_LIMB4("32", src, dst, "h0", "h1") TARVIX_BN_LIMB4("40", src, dst, "h1", "h0")  \
-                TARVIX_BN_LIMB4("48", src, dst, "h0", "h1") TARVIX_BN_LIMB4("56", src, dst, "h1", "h0") \
-                    "leaq 64(%[" src "]), %[" src "]\n\t"                                          \
-                    "leaq 64(%[" dst "]), %[" dst "]\n\t"                                          \
-                    "leaq -1(%[cnt]), %[cnt]\n\t"                                                  \
-                    "jrcxz 3f\n\t"                                                                 \
-                    "jmp 2b\n\t"                                                                   \
-                    "3:\n\t"                                                                       \
-                    "movl $0, %k[lo]\n\t"                                                          \
-                    "adcx %[lo], %[h0]\n\t"                                                        \
-                    "adox %[lo], %[h0]\n\t"
+#define TARVIX_BN_ROW(src, dst)                                                                                      \
+    "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                                 \
+    "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")                   \
+        TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")                      \
+            TARVIX_BN_LIMB4("32", src, dst, "h0", "h1") TARVIX_BN_LIMB4("40", src, dst, "h1", "h0")                  \
+                TARVIX_BN_LIMB4("48", src, dst, "h0", "h1") TARVIX_BN_LIMB4("56", src, dst, "h1", "h0")              \
+                    TARVIX_BN_LIMB4("64", src, dst, "h0", "h1") TARVIX_BN_LIMB4("72", src, dst, "h1", "h0")          \
+                        TARVIX_BN_LIMB4("80", src, dst, "h0", "h1") TARVIX_BN_LIMB4("88", src, dst, "h1", "h0")      \
+                            TARVIX_BN_LIMB4("96", src, dst, "h0", "h1") TARVIX_BN_LIMB4("104", src, dst, "h1", "h0") \
+                                TARVIX_BN_LIMB4("112", src, dst, "h0", "h1")                                         \
+                                    TARVIX_BN_LIMB4("120", src, dst, "h1", "h0") "leaq 128(%[" src "]), %[" src      \
+                                                                                 "]\n\t"                             \
+                                                                                 "leaq 128(%[" dst "]), %[" dst      \
+                                                                                 "]\n\t"                             \
+                                                                                 "leaq -1(%[cnt]), %[cnt]\n\t"       \
+                                                                                 "jrcxz 3f\n\t"                      \
+                                                                                 "jmp 2b\n\t"                        \
+                                                                                 "3:\n\t"                            \
+                                                                                 "movl $0, %k[lo]\n\t"               \
+                                                                                 "adcx %[lo], %[h0]\n\t"             \
+                                                                                 "adox %[lo], %[h0]\n\t"
 
-// t[0..2n) = a b, t[0..n) zero on entry; n a multiple of eight.
+// t[0..2n) = a b, t[0..n) zero on entry; n a multiple of sixteen.
 inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
     Limb lo, h0, h1, tmp, tp, ap, count, rows = n;
     const std::size_t blocks = n / kRowBlock;
@@ -261,7 +269,7 @@ inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
 }
 
 // Reduction rows over t[0..2n): t[i..i+n) += m (t[i] n0), the carry into t[i+n]; the
-// bit above the top limb is returned. n a multiple of eight.
+// bit above the top limb is returned. n a multiple of sixteen.
 inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
     Limb lo, h0, h1, tmp, tp, mp, count, top = 0, rows = n;
     const std::size_t blocks = n / kRowBlock;
@@ -291,7 +299,7 @@ inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
 #undef TARVIX_BN_LIMB4
 #endif
 
-// The whole-product loops apply: x86-64 with the carry instructions, limbs in eights.
+// The whole-product loops apply: x86-64 with the carry instructions, limbs in sixteens.
 inline bool wholeRows(int n) {
 #if defined(TARVIX_BN_ADX)
     return std::size_t(n) % kRowBlock == 0 && haveAdx();
