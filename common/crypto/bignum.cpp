@@ -213,7 +213,104 @@ inline Limb mulAddRowAdx(Limb* t, const Limb* a, std::size_t n, Limb b) {
     return carry;
 }
 #undef TARVIX_BN_LIMB
+
+// Whole-product loops for limb counts in sixteens: the outer loop stays in the assembly
+// too, so no row pays for a call, a remainder loop or a carry hand-back.
+constexpr std::size_t kRowBlock = 16;
+#define TARVIX_BN_LIMB4(off, src, dst, hiIn, hiOut) \
+    "mulx " off "(%[" src "]), %[lo], %[" hiOut     \
+    "]\n\t"                                         \
+    "movq " off "(%[" dst                           \
+    "]), %[tmp]\n\t"                                \
+    "adcx %[lo], %[tmp]\n\t"                        \
+    "adox %[" hiIn                                  \
+    "], %[tmp]\n\t"                                 \
+    "movq %[tmp], " off "(%[" dst "])\n\t"
+// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; the carry out ends in h0
+// and dst points past the row.
+#define TARVIX_BN_ROW(src, dst)                                                                                      \
+    "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                                 \
+    "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")                   \
+        TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")                      \
+            TARVIX_BN_LIMB4("32", src, dst, "h0", "h1") TARVIX_BN_LIMB4("40", src, dst, "h1", "h0")                  \
+                TARVIX_BN_LIMB4("48", src, dst, "h0", "h1") TARVIX_BN_LIMB4("56", src, dst, "h1", "h0")              \
+                    TARVIX_BN_LIMB4("64", src, dst, "h0", "h1") TARVIX_BN_LIMB4("72", src, dst, "h1", "h0")          \
+                        TARVIX_BN_LIMB4("80", src, dst, "h0", "h1") TARVIX_BN_LIMB4("88", src, dst, "h1", "h0")      \
+                            TARVIX_BN_LIMB4("96", src, dst, "h0", "h1") TARVIX_BN_LIMB4("104", src, dst, "h1", "h0") \
+                                TARVIX_BN_LIMB4("112", src, dst, "h0", "h1")                                         \
+                                    TARVIX_BN_LIMB4("120", src, dst, "h1", "h0") "leaq 128(%[" src "]), %[" src      \
+                                                                                 "]\n\t"                             \
+                                                                                 "leaq 128(%[" dst "]), %[" dst      \
+                                                                                 "]\n\t"                             \
+                                                                                 "leaq -1(%[cnt]), %[cnt]\n\t"       \
+                                                                                 "jrcxz 3f\n\t"                      \
+                                                                                 "jmp 2b\n\t"                        \
+                                                                                 "3:\n\t"                            \
+                                                                                 "movl $0, %k[lo]\n\t"               \
+                                                                                 "adcx %[lo], %[h0]\n\t"             \
+                                                                                 "adox %[lo], %[h0]\n\t"
+
+// t[0..2n) = a b, t[0..n) zero on entry; n a multiple of sixteen.
+inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
+    Limb lo, h0, h1, tmp, tp, ap, count, rows = n;
+    const std::size_t blocks = n / kRowBlock;
+    __asm__ volatile(
+        "1:\n\t"
+        "movq (%[b]), %%rdx\n\t"
+        "movq %[t], %[tp]\n\t"
+        "movq %[a], %[ap]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("ap", "tp")
+        "movq %[h0], (%[tp])\n\t"
+        "leaq 8(%[b]), %[b]\n\t"
+        "leaq 8(%[t]), %[t]\n\t"
+        "decq %[rows]\n\t"
+        "jnz 1b\n\t"
+        : [t] "+r"(t), [b] "+r"(b), [rows] "+r"(rows), [cnt] "=&c"(count), [tp] "=&r"(tp), [ap] "=&r"(ap),
+          [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1), [tmp] "=&r"(tmp)
+        : [a] "r"(a), [blocks] "m"(blocks)
+        : "rdx", "cc", "memory");
+}
+
+// Reduction rows over t[0..2n): t[i..i+n) += m (t[i] n0), the carry into t[i+n]; the
+// bit above the top limb is returned. n a multiple of sixteen.
+inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
+    Limb lo, h0, h1, tmp, tp, mp, count, top = 0, rows = n;
+    const std::size_t blocks = n / kRowBlock;
+    __asm__ volatile(
+        "1:\n\t"
+        "movq (%[t]), %%rdx\n\t"
+        "imulq %[n0], %%rdx\n\t"
+        "movq %[t], %[tp]\n\t"
+        "movq %[m], %[mp]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("mp", "tp")
+        // t[i + n] += carry + top; the new top is the carry out of both.
+        "addq %[top], %[h0]\n\t"
+        "adcq $0, %[lo]\n\t"
+        "addq %[h0], (%[tp])\n\t"
+        "adcq $0, %[lo]\n\t"
+        "movq %[lo], %[top]\n\t"
+        "leaq 8(%[t]), %[t]\n\t"
+        "decq %[rows]\n\t"
+        "jnz 1b\n\t"
+        : [t] "+r"(t), [rows] "+r"(rows), [top] "+r"(top), [cnt] "=&c"(count), [tp] "=&r"(tp), [mp] "=&r"(mp),
+          [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1), [tmp] "=&r"(tmp)
+        : [m] "r"(m), [blocks] "m"(blocks), [n0] "m"(n0)
+        : "rdx", "cc", "memory");
+    return top;
+}
+#undef TARVIX_BN_ROW
+#undef TARVIX_BN_LIMB4
 #endif
+
+// The whole-product loops apply: x86-64 with the carry instructions, limbs in sixteens.
+inline bool wholeRows(int n) {
+#if defined(TARVIX_BN_ADX)
+    return std::size_t(n) % kRowBlock == 0 && haveAdx();
+#else
+    (void)n;
+    return false;
+#endif
+}
 
 // t[0..n) += a[0..n) b, the carry out; no branch on the data.
 inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb b) {
@@ -248,12 +345,17 @@ void montReduce(Limb* r, const Mont& c) {
     Limb* t = c.t;
     const Limb* m = c.m;
     Limb top = 0;
-    for (int i = 0; i < n; ++i) {
-        const Limb carry = mulAddRow(t + i, m, n, t[i] * c.n0);
-        const u128 s = u128(t[i + n]) + carry + top;
-        t[i + n] = Limb(s);
-        top = Limb(s >> 64);
-    }
+#if defined(TARVIX_BN_ADX)
+    if (wholeRows(n)) {
+        top = reduceRowsAdx(t, m, std::size_t(n), c.n0);
+    } else
+#endif
+        for (int i = 0; i < n; ++i) {
+            const Limb carry = mulAddRow(t + i, m, n, t[i] * c.n0);
+            const u128 s = u128(t[i + n]) + carry + top;
+            t[i + n] = Limb(s);
+            top = Limb(s >> 64);
+        }
     const Limb* u = t + n;
     Limb* d = c.d;
     Limb borrow = 0;
@@ -271,7 +373,12 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
     const int n = c.n;
     Limb* t = c.t;
     for (int j = 0; j < n; ++j) t[j] = 0;
-    for (int i = 0; i < n; ++i) t[i + n] = mulAddRow(t + i, a, n, b[i]);
+#if defined(TARVIX_BN_ADX)
+    if (wholeRows(n)) {
+        mulRowsAdx(t, a, b, std::size_t(n));
+    } else
+#endif
+        for (int i = 0; i < n; ++i) t[i + n] = mulAddRow(t + i, a, n, b[i]);
     montReduce(r, c);
 }
 
@@ -279,6 +386,12 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
 void montSqr(Limb* r, const Limb* a, const Mont& c) {
     const int n = c.n;
     Limb* t = c.t;
+    // The whole-product loop does twice the products but still beats the triangle's
+    // short rows and doubling pass.
+    if (wholeRows(n)) {
+        montMul(r, a, a, c);
+        return;
+    }
     // Row i assigns t[i + n]; only the rest starts at zero.
     for (int j = 0; j < n; ++j) t[j] = 0;
     t[2 * n - 1] = 0;

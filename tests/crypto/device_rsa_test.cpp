@@ -195,4 +195,39 @@ TEST(NnDigits, DivisionModAndModExpAgreeWithOpenSsl) {
         }
     });
 }
+// Moduli whose limbs are all ones or nearly empty, with bases next to them, push every
+// carry of the Montgomery rows and the final subtraction to its limit.
+TEST(NnDigits, ExtremeModuliAndBasesAgreeWithOpenSsl) {
+    auto minus = [](Bytes v, u8 k) {
+        v.back() = u8(v.back() - k);  // every modulus here ends above k
+        return v;
+    };
+    oracle::RowPaths paths;
+    paths.each([&] {
+        std::mt19937 rng(91);
+        for (std::size_t len : {64u, 128u, 256u}) {
+            Bytes ones(len, 0xFF), sparse(len, 0), dense = oracle::randomBytes(rng, len);
+            sparse[0] = 0x80;
+            sparse.back() = 0x03;
+            dense[0] = 0xFF;
+            dense.back() |= 0x01;
+            for (const Bytes& n : {ones, sparse, dense}) {
+                for (const Bytes& base : {minus(n, 1), minus(n, 2), below(rng, n)}) {
+                    for (const Bytes& eb : {Bytes{0x01, 0x00, 0x01}, oracle::randomBytes(rng, 8)}) {
+                        const u32 digits = u32(len / 4);
+                        NN_DIGIT nd[64], bd[64], ed[2] = {}, xd[64];
+                        NN_Decode(nd, digits, n.data(), u32(len));
+                        NN_Decode(bd, digits, base.data(), u32(len));
+                        NN_Decode(ed, 2, eb.data(), u32(eb.size()));
+                        NN_ModExp(xd, bd, ed, 2, nd, digits);
+                        Bytes xb(len);
+                        NN_Encode(xb.data(), u32(len), xd, digits);
+                        ASSERT_EQ(toHex(xb), toHex(oracle::modExp(base, eb, n)))
+                            << len << " bytes, modulus " << toHex(n).substr(0, 8);
+                    }
+                }
+            }
+        }
+    });
+}
 }  // namespace
