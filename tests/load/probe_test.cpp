@@ -77,7 +77,11 @@ TEST_F(Probe, SilentSpGivesTimeoutAfterTwentyHandshakes) {
     boot.rate = 9600;  // listens at a rate the probe never uses
     EXPECT_EQ(DeviceJuntoApp(), SDK_TIMEOUT);
     EXPECT_EQ(SDK_COM_SPEED_115200, kAppRate);
-    EXPECT_EQ(count(sim.requests(), 'O', 'O'), 20u);
+    // Counted on the library's side: with the test clock an attempt can end before the pty has
+    // carried its frame, and the next open flushes what was not read yet, as a real UART does.
+    std::size_t sends = 0;
+    for (const std::string& line : log.lines()) sends += line.find("Send Data =") != std::string::npos;
+    EXPECT_EQ(sends, 1u + 20u);  // the version request, then twenty handshake first steps
     EXPECT_TRUE(log.contains("DeviceShakeHand_onBoot time out"));
 }
 
