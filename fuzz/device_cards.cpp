@@ -14,6 +14,7 @@
 #include "tarvix/link.h"
 #include "tarvix/rf.h"
 #include "tarvix/scp03.h"
+#include "scp03_session.h"
 #include "tarvix/thaiid.h"
 
 namespace {
@@ -94,12 +95,6 @@ void copyDirect(u8 how, const u8* p, std::size_t n) {
 constexpr u8 kSlot = 0;
 constexpr u8 kRead[] = {0x00, 0xB0, 0x00, 0x00, 0x00};
 constexpr u8 kVerify[] = {0x00, 0x20, 0x00, 0x80, 0x08, 0x24, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-constexpr std::uint8_t kEnc[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
-                                   0x99, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-constexpr std::uint8_t kMacKey[16] = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78,
-                                      0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
-constexpr std::uint8_t kHost[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-constexpr std::uint8_t kCard[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
 
 void checkLength(s32 ret, s32 len, std::size_t cap) {
     if (ret == 0 && (len < 0 || static_cast<std::size_t>(len) > cap)) abort();
@@ -134,8 +129,7 @@ void callThrough(u8 how) {
             break;
         case 4: {
             // The channel as an opened session leaves it; the answers are unwrapped in the caller's buffer.
-            if (DeriveKeys(kEnc, kMacKey, kHost, kCard) != 0) abort();
-            gCmdCount = 1;
+            fuzzscp03::start(1);
             crypto::scp03::setOpen(true);
             gSign = gPos < gSize && (gData[gPos++] & 1) != 0;
             iccApdu(kRead, sizeof kRead);

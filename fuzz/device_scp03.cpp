@@ -8,15 +8,10 @@
 #include "common/crypto/aes_core.h"
 #include "common/crypto/scp03.h"
 #include "tarvix/scp03.h"
+#include "scp03_session.h"
 
 namespace {
 
-constexpr std::uint8_t kEnc[16] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88,
-                                   0x99, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
-constexpr std::uint8_t kMac[16] = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78,
-                                   0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
-constexpr std::uint8_t kHost[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-constexpr std::uint8_t kCard[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8};
 
 constexpr std::size_t kBlock = crypto::kAesBlock;
 constexpr std::size_t kRmac = crypto::scp03::kMac;
@@ -115,8 +110,7 @@ void wrap(const u8* data, std::size_t n) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Mode, SW1, SW2, the counter's low byte, then the bytes.
     if (size < 4) return 0;
-    if (DeriveKeys(kEnc, kMac, kHost, kCard) != 0) abort();
-    gCmdCount = 1u + data[3];
+    fuzzscp03::start(1u + data[3]);
     const u8 sw1 = data[1], sw2 = data[2];
     const u8* body = data + 4;
     std::size_t n = size - 4;
