@@ -18,8 +18,8 @@ TARVIX_API s32 DeriveKeys(const u8* pucEncKey, const u8* pucMacKey, const u8* pu
 /* Counter-mode derivation with AES-CMAC: uiBits / 8 bytes into pucOut (uiBits a multiple of 8,
  * 8 to 256). 0, or 2 for a bad argument. */
 TARVIX_API s32 KDF(const u8* pucKey, u8 ucConstant, u32 uiBits, const u8* pucContext, u32 uiContextLen, u8* pucOut);
-/* AES-CMAC with the full 16-byte tag. The fourth argument is not used. 0, or 2 for a null argument
- * or a message over 288 bytes. */
+/* AES-CMAC with the full 16-byte tag over a message of any length (computed block by block, so no
+ * staging buffer limits it). The fourth argument is not used. 0, or 2 for a null argument. */
 TARVIX_API s32 CMAC(const u8* pucData, u32 uiLen, const u8* pucKey, u32 uiUnused, u8* pucOut);
 /* Wraps a short command APDU (header, [Lc data], [Le]). pucOut holds uiLen + 32 bytes.
  * 0, or 2 for an APDU shorter than 4 bytes, inconsistent, or whose data would not fit a
