@@ -23,54 +23,25 @@ Bytes randomBytes(std::size_t n, unsigned seed) {
 }
 
 // ---- hashes -------------------------------------------------------------------
-template <int Len>
-void oursSha1(benchmark::State& st) {
+// One driver for every hash, ours and OpenSSL's: Fn(data, length, out) into an OutLen-byte digest.
+template <auto Fn, int OutLen, int Len>
+void hashBench(benchmark::State& st) {
     Bytes d = randomBytes(Len, 1);
-    u8 out[20];
+    unsigned char out[OutLen];
     for (auto _ : st) {
-        sdkMathSHA1(d.data(), Len, out);
+        Fn(d.data(), Len, out);
         benchmark::DoNotOptimize(out);
     }
     st.SetBytesProcessed(st.iterations() * Len);
 }
-template <int Len>
-void sslSha1(benchmark::State& st) {
-    Bytes d = randomBytes(Len, 1);
-    unsigned char out[20];
-    for (auto _ : st) {
-        SHA1(d.data(), Len, out);
-        benchmark::DoNotOptimize(out);
-    }
-    st.SetBytesProcessed(st.iterations() * Len);
-}
-template <int Len>
-void oursSha256(benchmark::State& st) {
-    Bytes d = randomBytes(Len, 1);
-    u8 out[32];
-    for (auto _ : st) {
-        sdkMathSHA256(d.data(), Len, out);
-        benchmark::DoNotOptimize(out);
-    }
-    st.SetBytesProcessed(st.iterations() * Len);
-}
-template <int Len>
-void sslSha256(benchmark::State& st) {
-    Bytes d = randomBytes(Len, 1);
-    unsigned char out[32];
-    for (auto _ : st) {
-        SHA256(d.data(), Len, out);
-        benchmark::DoNotOptimize(out);
-    }
-    st.SetBytesProcessed(st.iterations() * Len);
-}
-BENCHMARK(oursSha1<64>)->Name("ours/sha1_64B");
-BENCHMARK(sslSha1<64>)->Name("openssl/sha1_64B");
-BENCHMARK(oursSha1<4096>)->Name("ours/sha1_4KiB");
-BENCHMARK(sslSha1<4096>)->Name("openssl/sha1_4KiB");
-BENCHMARK(oursSha256<64>)->Name("ours/sha256_64B");
-BENCHMARK(sslSha256<64>)->Name("openssl/sha256_64B");
-BENCHMARK(oursSha256<4096>)->Name("ours/sha256_4KiB");
-BENCHMARK(sslSha256<4096>)->Name("openssl/sha256_4KiB");
+BENCHMARK(hashBench<sdkMathSHA1, 20, 64>)->Name("ours/sha1_64B");
+BENCHMARK(hashBench<SHA1, 20, 64>)->Name("openssl/sha1_64B");
+BENCHMARK(hashBench<sdkMathSHA1, 20, 4096>)->Name("ours/sha1_4KiB");
+BENCHMARK(hashBench<SHA1, 20, 4096>)->Name("openssl/sha1_4KiB");
+BENCHMARK(hashBench<sdkMathSHA256, 32, 64>)->Name("ours/sha256_64B");
+BENCHMARK(hashBench<SHA256, 32, 64>)->Name("openssl/sha256_64B");
+BENCHMARK(hashBench<sdkMathSHA256, 32, 4096>)->Name("ours/sha256_4KiB");
+BENCHMARK(hashBench<SHA256, 32, 4096>)->Name("openssl/sha256_4KiB");
 
 // ---- block ciphers, ECB over 1 KiB ------------------------------------------------
 constexpr int kEcb = 1024;
