@@ -74,7 +74,9 @@ void BM_PtyFloor(benchmark::State& state) {
         std::uint8_t buf[16];
         std::size_t got = 0;
         while (got < 5) {
-            struct pollfd p {fd, POLLIN, 0};
+            struct pollfd p {
+                fd, POLLIN, 0
+            };
             ::poll(&p, 1, 1000);
             ssize_t n = ::read(fd, buf + got, sizeof buf - got);
             if (n > 0) got += static_cast<std::size_t>(n);

@@ -12,10 +12,12 @@ endif()
 
 set(TARVIX_WARNINGS -Wall -Wextra -Werror)
 
-# tarvix_library(NAME n COPY define SOURCES ... LIBS ...)
+# tarvix_library(NAME n COPY define ROOM dir SOURCES ... LIBS ...)
 # Builds n_objs (object set), n (shared, the product) and n_static (for tests).
+# ROOM is the library's own source folder: its sources see that folder, common/,
+# platform/ and include/, never the other library's, so a cross include fails to build.
 function(tarvix_library)
-  cmake_parse_arguments(L "" "NAME;COPY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;COPY;ROOM" "SOURCES;LIBS" ${ARGN})
   set(objs ${L_NAME}_objs)
   add_library(${objs} OBJECT ${L_SOURCES} ${TARVIX_COMMON_SOURCES} ${TARVIX_PLATFORM_SOURCES})
   target_compile_definitions(${objs} PUBLIC ${L_COPY}=1)
@@ -24,8 +26,7 @@ function(tarvix_library)
   set_target_properties(${objs} PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${objs} PUBLIC
-    ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}
-    ${CMAKE_SOURCE_DIR}/jni/src ${CMAKE_SOURCE_DIR}/emv)
+    ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${L_ROOM})
   target_link_libraries(${objs} PUBLIC ${L_LIBS})
   if(ANDROID)
     target_link_libraries(${objs} PUBLIC log)

@@ -10,11 +10,11 @@
 #include "common/crypto/scp03.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "scp03_session.h"
 #include "tarvix/icc.h"
 #include "tarvix/link.h"
 #include "tarvix/rf.h"
 #include "tarvix/scp03.h"
-#include "scp03_session.h"
 #include "tarvix/thaiid.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "link/bus_seam.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "link/usb_host.h"
 #include "platform/platform.h"
-#include "sdkUsb/usb_host.h"
 #include "tarvix/link.h"
 
 namespace {
@@ -87,8 +87,8 @@ int usbConfig(libusb_device*, std::uint8_t, struct libusb_config_descriptor**) {
 void usbFreeConfig(struct libusb_config_descriptor*) {}
 int usbZero(libusb_device_handle*, int) { return 0; }
 int usbReset(libusb_device_handle*) { return 0; }
-const usb::Ops kUsb{usbInit, usbExit, usbList, usbFreeList, usbDesc, usbOpen, usbClose, usbConfig,
-                    usbFreeConfig, usbZero, usbZero, usbZero, usbZero, usbBulk, usbReset};
+const usb::Ops kUsb{usbInit,       usbExit, usbList, usbFreeList, usbDesc, usbOpen, usbClose, usbConfig,
+                    usbFreeConfig, usbZero, usbZero, usbZero,     usbZero, usbBulk, usbReset};
 
 s32 hostSend(const u8*, u32 size) { return static_cast<s32>(size); }
 // The host channel hands back a body: its length from two input bytes, bounded by the buffer.

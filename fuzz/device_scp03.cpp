@@ -7,11 +7,10 @@
 
 #include "common/crypto/aes_core.h"
 #include "common/crypto/scp03.h"
-#include "tarvix/scp03.h"
 #include "scp03_session.h"
+#include "tarvix/scp03.h"
 
 namespace {
-
 
 constexpr std::size_t kBlock = crypto::kAesBlock;
 constexpr std::size_t kRmac = crypto::scp03::kMac;

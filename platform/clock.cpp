@@ -1,13 +1,14 @@
 // Time and randomness. Shared by the Android and host builds (both are Linux);
 // only setWallClock differs, and that is decided here by ANDROID.
-#include "platform/platform.h"
-
 #include <sys/random.h>
-#include <ctime>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
+#include <ctime>
+
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -67,16 +68,16 @@ int setWallClock(const struct timeval* to) {
 #endif
 }
 
-std::uint64_t processorClock() {
-    return static_cast<std::uint64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
-}
+std::uint64_t processorClock() { return static_cast<std::uint64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC; }
 
 void sleepUs(std::uint32_t us) {
     if (testClockOn()) {
         gTestClockUs += us;
         return;
     }
-    struct timespec ts {static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    struct timespec ts {
+        static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000
+    };
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }

@@ -2,9 +2,10 @@
 // properties, fixed device paths, time, randomness. Nothing else in the tree
 // calls Android or opens a fixed path without going through here.
 #pragma once
+#include <sys/time.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <sys/time.h>
 
 namespace platform {
 

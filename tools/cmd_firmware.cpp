@@ -7,7 +7,6 @@
 #include "tarvix/system.h"
 #include "tarvix/types.h"
 
-
 namespace {
 
 constexpr u32 kBlock = 1024;

@@ -18,7 +18,8 @@ void bootTerminal() {
     std::printf("platform tag %d\n", getDeviceplatformTag());
     std::fflush(stdout);
     sdkShowLog(1);
-    struct timespec t0 {}, t1{};
+    struct timespec t0 {
+    }, t1{};
     clock_gettime(CLOCK_MONOTONIC, &t0);
     s32 ret = sdkSysInit();
     clock_gettime(CLOCK_MONOTONIC, &t1);

@@ -59,8 +59,8 @@ constexpr Tables makeTables() {
 constexpr Tables kT = makeTables();
 
 inline u32 subWord(u32 w) {
-    return (u32(kT.sbox[w >> 24]) << 24) | (u32(kT.sbox[(w >> 16) & 255]) << 16) |
-           (u32(kT.sbox[(w >> 8) & 255]) << 8) | kT.sbox[w & 255];
+    return (u32(kT.sbox[w >> 24]) << 24) | (u32(kT.sbox[(w >> 16) & 255]) << 16) | (u32(kT.sbox[(w >> 8) & 255]) << 8) |
+           kT.sbox[w & 255];
 }
 inline u32 invMixColumn(u32 w) {
     return kT.td[0][kT.sbox[w >> 24]] ^ kT.td[1][kT.sbox[(w >> 16) & 255]] ^ kT.td[2][kT.sbox[(w >> 8) & 255]] ^

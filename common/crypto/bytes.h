@@ -12,9 +12,7 @@ inline void storeBe32(std::uint8_t* p, std::uint32_t v) {
     p[2] = std::uint8_t(v >> 8);
     p[3] = std::uint8_t(v);
 }
-inline std::uint64_t loadBe64(const std::uint8_t* p) {
-    return (std::uint64_t(loadBe32(p)) << 32) | loadBe32(p + 4);
-}
+inline std::uint64_t loadBe64(const std::uint8_t* p) { return (std::uint64_t(loadBe32(p)) << 32) | loadBe32(p + 4); }
 inline void storeBe64(std::uint8_t* p, std::uint64_t v) {
     storeBe32(p, std::uint32_t(v >> 32));
     storeBe32(p + 4, std::uint32_t(v));

@@ -48,12 +48,8 @@ void desCacheReset() {
 }  // namespace
 
 void desdata(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, kDesKey, ucFlag == 1); }
-void DesData16(u8* pucData, const u8* pucKey, u8 ucFlag) {
-    keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag == 1);
-}
-void DesData24(u8* pucData, const u8* pucKey, u8 ucFlag) {
-    keyedInPlace(pucData, pucKey, 3 * kDesKey, ucFlag == 1);
-}
+void DesData16(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag == 1); }
+void DesData24(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 3 * kDesKey, ucFlag == 1); }
 
 void MacDes(u8* pucData, const u8* pucKey, s32 siKeyLen) {
     if (siKeyLen < 0) return;
@@ -106,8 +102,6 @@ s32 sdkMathDes(const u8* pucIn, u8* pucOut, const u8* pucKey, s32 siKeyLen, s32 
 #if defined(TARVIX_COPY_KERNEL)
 
 void SingleDes(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, kDesKey, ucFlag == 1); }
-void TripleDes(u8* pucData, const u8* pucKey, u8 ucFlag) {
-    keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag != 0);
-}
+void TripleDes(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag != 0); }
 
 #endif  // TARVIX_COPY_KERNEL

@@ -1,9 +1,10 @@
 // The kernel's RSA public operation on its mp_ interface of 16-bit units, over
 // the shared big-number core (Montgomery products in place of reciprocal staging).
+#include "common/crypto/mp.h"
+
 #include <cstring>
 
 #include "common/crypto/bignum.h"
-#include "common/crypto/mp.h"
 #include "common/crypto/wipe.h"
 
 #if defined(TARVIX_COPY_KERNEL)

@@ -42,8 +42,8 @@ s32 rsapublicfunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, cons
     if (pucOut == nullptr || puiOutLen == nullptr || pucIn == nullptr || ptKey == nullptr) return kBlockRefused;
     if (ptKey->uiBits == 0 || ptKey->uiBits > kMaxBits) return kBlockRefused;
     u32 len = blockLen(ptKey->uiBits);
-    Status s = crypto::bn::publicOp(pucOut, len, pucIn, uiInLen, ptKey->aucModulus, SDK_RSA_MAX_LEN,
-                                    ptKey->aucExponent, SDK_RSA_MAX_LEN);
+    Status s = crypto::bn::publicOp(pucOut, len, pucIn, uiInLen, ptKey->aucModulus, SDK_RSA_MAX_LEN, ptKey->aucExponent,
+                                    SDK_RSA_MAX_LEN);
     if (s == Status::Ok) *puiOutLen = len;
     return toResult(s);
 }
@@ -52,9 +52,9 @@ s32 rsaprivatefunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, con
     if (pucOut == nullptr || puiOutLen == nullptr || pucIn == nullptr || ptKey == nullptr) return kBlockRefused;
     if (ptKey->uiBits == 0 || ptKey->uiBits > kMaxBits) return kBlockRefused;
     u32 len = blockLen(ptKey->uiBits);
-    crypto::bn::CrtKey k{ptKey->aucModulus,       ptKey->aucPrime[0],          ptKey->aucPrime[1],
-                         ptKey->aucPrimeExponent[0], ptKey->aucPrimeExponent[1], ptKey->aucCoefficient,
-                         SDK_RSA_MAX_LEN,          kPrimeLen};
+    crypto::bn::CrtKey k{
+        ptKey->aucModulus,          ptKey->aucPrime[0],    ptKey->aucPrime[1], ptKey->aucPrimeExponent[0],
+        ptKey->aucPrimeExponent[1], ptKey->aucCoefficient, SDK_RSA_MAX_LEN,    kPrimeLen};
     Status s = crypto::bn::crtOp(pucOut, len, pucIn, uiInLen, k);
     if (s == Status::Ok) *puiOutLen = len;
     return toResult(s);
@@ -68,12 +68,10 @@ s32 sdkMathRSAPubKeyDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiI
 }
 // The private operations take the input as the number its uiInLen bytes give, like
 // the public ones, rather than reading a whole block from a shorter buffer.
-s32 sdkMathRSAPrivateEncrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
-                             const SdkRsaPrivateKey* ptKey) {
+s32 sdkMathRSAPrivateEncrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, const SdkRsaPrivateKey* ptKey) {
     return sdkRsa(pucOut, puiOutLen, pucIn, uiInLen, ptKey, rsaprivatefunc);
 }
-s32 sdkMathRSAPrivateDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
-                             const SdkRsaPrivateKey* ptKey) {
+s32 sdkMathRSAPrivateDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, const SdkRsaPrivateKey* ptKey) {
     return sdkRsa(pucOut, puiOutLen, pucIn, uiInLen, ptKey, rsaprivatefunc);
 }
 

@@ -77,7 +77,7 @@ s32 sdkMathSHA256(const u8* pucData, u32 uiLen, u8* pucOut) {
 namespace {
 constexpr u32 kBlockBits = 512;
 constexpr u32 kLengthBits = 448;  // where the 64-bit length starts in the last block
-}
+}  // namespace
 
 void shs_init(SHS_INFO* ptInfo) {
     if (ptInfo == nullptr) return;

@@ -119,10 +119,10 @@ typedef struct {
     u32 uiBits;
     u8 aucModulus[SDK_RSA_MAX_LEN];
     u8 aucPublicExponent[SDK_RSA_MAX_LEN];
-    u8 aucExponent[SDK_RSA_MAX_LEN];                  /* d, not used by the operation */
-    u8 aucPrime[2][SDK_RSA_MAX_LEN / 2];              /* p, q */
-    u8 aucPrimeExponent[2][SDK_RSA_MAX_LEN / 2];      /* d mod (p - 1), d mod (q - 1) */
-    u8 aucCoefficient[SDK_RSA_MAX_LEN / 2];           /* q^-1 mod p */
+    u8 aucExponent[SDK_RSA_MAX_LEN];             /* d, not used by the operation */
+    u8 aucPrime[2][SDK_RSA_MAX_LEN / 2];         /* p, q */
+    u8 aucPrimeExponent[2][SDK_RSA_MAX_LEN / 2]; /* d mod (p - 1), d mod (q - 1) */
+    u8 aucCoefficient[SDK_RSA_MAX_LEN / 2];      /* q^-1 mod p */
 } SdkRsaPrivateKey;
 
 /* out receives (bits + 7) / 8 bytes; *puiOutLen is set to uiInLen. 0; SDK_PARAMERR (-1002) for a
@@ -138,8 +138,7 @@ TARVIX_API s32 sdkMathRSAPrivateDecrypt(u8* pucOut, u32* puiOutLen, const u8* pu
                                         const SdkRsaPrivateKey* ptKey);
 /* Block operations: 0 with *puiOutLen = (bits + 7) / 8, or 1 when the input is not below the modulus. */
 TARVIX_API s32 rsapublicfunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, const SdkRsaPublicKey* ptKey);
-TARVIX_API s32 rsaprivatefunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen,
-                              const SdkRsaPrivateKey* ptKey);
+TARVIX_API s32 rsaprivatefunc(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 uiInLen, const SdkRsaPrivateKey* ptKey);
 
 /* ---- NN_ digits: 32-bit, least significant first --------------------------------- */
 typedef u32 NN_DIGIT;

@@ -63,8 +63,8 @@ TARVIX_API void closeShareIntDev(void);
 
 /* ---- SPI ------------------------------------------------------------------------------- */
 TARVIX_API s32 sdkSpiOpen(const char* pcNode, u8 ucMode, u32 uiClockHz);
-TARVIX_API s32 sdkSpiSend(const u8* pucData, u32 uiLen);  /* count or a code */
-TARVIX_API s32 sdkSpiRecv(u8* pucBuf, u32 uiLen);         /* count or SDK_SPIERR */
+TARVIX_API s32 sdkSpiSend(const u8* pucData, u32 uiLen); /* count or a code */
+TARVIX_API s32 sdkSpiRecv(u8* pucBuf, u32 uiLen);        /* count or SDK_SPIERR */
 TARVIX_API s32 sdkSpiClose(void);
 
 /* ---- UART ports 0..3 (3 is the SP's) ---------------------------------------------------- */
@@ -91,8 +91,8 @@ TARVIX_API s32 resetUsb(void);
 
 /* ---- host channels (connect modes 2 and 3) ---------------------------------------------------- */
 typedef struct {
-    s32 (*pSend)(const u8* pucFrame, u32 uiSize);        /* hands the host the whole request frame */
-    s32 (*pRecv)(u8* pucBody, u32 uiTimeoutMs);          /* the host returns the body's length */
+    s32 (*pSend)(const u8* pucFrame, u32 uiSize); /* hands the host the whole request frame */
+    s32 (*pRecv)(u8* pucBody, u32 uiTimeoutMs);   /* the host returns the body's length */
 } SDK_CALLBACK_FUNC;
 TARVIX_API void sdkSetCallBackFunc(const SDK_CALLBACK_FUNC* ptFunc);
 TARVIX_API SDK_CALLBACK_FUNC* sdkGetCallBackFunc(void);
@@ -108,7 +108,7 @@ TARVIX_API s32 sdkExternalPortSend(u32 uiLen, const u8* pucData);
 
 /* ---- Bluetooth printer pass-through (60 13) ------------------------------------------------------ */
 TARVIX_API s32 sdkBlue(u32 uiLen, const u8* pucData, u32* puiFree);
-TARVIX_API s32 BlueCheckBuf(void);            /* 0 room, 520 busy, or a code */
+TARVIX_API s32 BlueCheckBuf(void); /* 0 room, 520 busy, or a code */
 TARVIX_API s32 sendBluePri(u32 uiLen, const u8* pucData);
 TARVIX_API s32 sdkBluePri(u32 uiLen, const u8* pucData);
 TARVIX_API void releasePrintBuff(void);

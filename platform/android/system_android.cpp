@@ -1,10 +1,10 @@
 // Android system properties; fixed paths stand as they are.
-#include "platform/platform.h"
-
 #include <sys/system_properties.h>
 
 #include <cstdio>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace platform {
 

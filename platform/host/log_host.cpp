@@ -1,9 +1,9 @@
 // Host log: stderr or $TARVIX_LOG_FILE, and a sink tests can install.
-#include "platform/log_sink.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/log_sink.h"
 
 namespace platform {
 void logWrite(const char* line) {

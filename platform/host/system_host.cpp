@@ -1,10 +1,10 @@
 // Host system properties and fixed paths, both rooted at $TARVIX_SYSROOT so a
 // test can lay out /system, /dev and /sys in a temporary folder.
-#include "platform/platform.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -17,8 +17,8 @@ const char* sysroot() {
 bool resolvePath(const char* fixedPath, char* out, std::size_t size) {
     if (fixedPath == nullptr || out == nullptr || size == 0) return false;
     const char* root = sysroot();
-    int n = root != nullptr ? std::snprintf(out, size, "%s%s", root, fixedPath)
-                            : std::snprintf(out, size, "%s", fixedPath);
+    int n =
+        root != nullptr ? std::snprintf(out, size, "%s%s", root, fixedPath) : std::snprintf(out, size, "%s", fixedPath);
     return n >= 0 && static_cast<std::size_t>(n) < size;
 }
 

@@ -70,7 +70,9 @@ int SpiBus::ioctl(unsigned long request, void* arg) {
         unsigned size = _IOC_SIZE(request);
         auto* bytes = static_cast<std::uint8_t*>(arg);
         switch (_IOC_NR(request)) {
-            case kVendorGetConfig: std::memcpy(bytes, vendorConfig_, sizeof vendorConfig_); return 0;
+            case kVendorGetConfig:
+                std::memcpy(bytes, vendorConfig_, sizeof vendorConfig_);
+                return 0;
             case kVendorSetConfig:
                 std::memcpy(vendorConfig_, bytes, sizeof vendorConfig_);
                 mode = vendorConfig_[0];
@@ -84,7 +86,8 @@ int SpiBus::ioctl(unsigned long request, void* arg) {
                 if (failNow()) return -1;
                 take(bytes, size);
                 return 0;
-            default: return -1;
+            default:
+                return -1;
         }
     }
     if (request == SPI_IOC_WR_MODE) {

@@ -97,7 +97,9 @@ void PtyEndpoint::run() {
             }
             if (!out.answer) continue;
             if (out.delayMs > 0) {
-                struct pollfd w {wake_[0], POLLIN, 0};
+                struct pollfd w {
+                    wake_[0], POLLIN, 0
+                };
                 if (::poll(&w, 1, out.delayMs) > 0) return;
             }
             inject(out.frame);

@@ -54,7 +54,8 @@ void install(Sim& sim) {
         body = {0x00, static_cast<std::uint8_t>(chunk.size() >> 8), static_cast<std::uint8_t>(chunk.size())};
         body.insert(body.end(), chunk.begin(), chunk.end());
     });
-    sim.on(kPrinter, 0x13, [](Sim& s, const Command& c, Bytes& body) { package(s.state<BluePrinter>().sink, c, body); });
+    sim.on(kPrinter, 0x13,
+           [](Sim& s, const Command& c, Bytes& body) { package(s.state<BluePrinter>().sink, c, body); });
 }
 
 const bool registered = registerFamily("external-port", install);

@@ -9,9 +9,8 @@ void install(Sim& sim) {
         body = {0x00};
         body.insert(body.end(), c.data.begin(), c.data.end());
     });
-    sim.on(kTestClass, kTestStatus, [](Sim&, const Command& c, Bytes& body) {
-        body = c.data.empty() ? Bytes{0x00} : c.data;
-    });
+    sim.on(kTestClass, kTestStatus,
+           [](Sim&, const Command& c, Bytes& body) { body = c.data.empty() ? Bytes{0x00} : c.data; });
     sim.on(kTestClass, kTestFill, [](Sim&, const Command& c, Bytes& body) {
         std::size_t n = c.data.size() >= 2 ? (static_cast<std::size_t>(c.data[0]) << 8) | c.data[1] : 0;
         body = {0x00};

@@ -15,7 +15,7 @@ const u8* bytes(const std::string& s) { return reinterpret_cast<const u8*>(s.dat
 struct Pair {
     std::string plain, text;
 };
-const Pair kRfc4648[] = {{"f", "Zg=="},     {"fo", "Zm8="},     {"foo", "Zm9v"},
+const Pair kRfc4648[] = {{"f", "Zg=="},        {"fo", "Zm8="},        {"foo", "Zm9v"},
                          {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
 
 TEST(Base64, Rfc4648VectorsBothWays) {
@@ -67,18 +67,12 @@ TEST(Base64, DecodeTable) {
         s32 ret;
         std::string plain;
     } cases[] = {
-        {"crlf_after_padding", "QQ==\r\n", 0, "A"},
-        {"lf_inside", "Zm9v\nYmFy", 0, "foobar"},
-        {"crlf_inside", "Zm9v\r\nYmFy", 0, "foobar"},
-        {"cr_alone", "Zm9v\rYmFy", -2, ""},
-        {"letter_after_padding", "QQ=A", -2, ""},
-        {"three_pads", "Q===", -2, ""},
-        {"pad_then_group", "QQ==QUJD", -2, ""},
-        {"top_bit_set", "Zm9\x80", -2, ""},
-        {"outside_alphabet", "Zm9-", -2, ""},
-        {"space_is_not_skipped", "Zm 9v", -2, ""},
-        {"nul_byte", std::string("Zm\0v", 4), -2, ""},
-        {"unfinished_group", "Zm9vY", -2, ""},
+        {"crlf_after_padding", "QQ==\r\n", 0, "A"},    {"lf_inside", "Zm9v\nYmFy", 0, "foobar"},
+        {"crlf_inside", "Zm9v\r\nYmFy", 0, "foobar"},  {"cr_alone", "Zm9v\rYmFy", -2, ""},
+        {"letter_after_padding", "QQ=A", -2, ""},      {"three_pads", "Q===", -2, ""},
+        {"pad_then_group", "QQ==QUJD", -2, ""},        {"top_bit_set", "Zm9\x80", -2, ""},
+        {"outside_alphabet", "Zm9-", -2, ""},          {"space_is_not_skipped", "Zm 9v", -2, ""},
+        {"nul_byte", std::string("Zm\0v", 4), -2, ""}, {"unfinished_group", "Zm9vY", -2, ""},
     };
     for (const auto& c : cases) {
         u8 out[16];

@@ -34,8 +34,7 @@ const Vector kVectors[] = {
     {"sbox_1", "7CA110454A1A6E57", "01A1D6D039776742", "690F5B0D9A26939B"},
     {"sbox_2", "0131D9619DC1376E", "5CD54CA83DEF57DA", "7A389D10354BD271"},
     {"tdea_two_keys_equal_halves", "0123456789ABCDEF0123456789ABCDEF", "4E6F772069732074", "3FA40E8A984D4815"},
-    {"tdea_three_keys", "0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123", "5468652071756663",
-     "A826FD8CE53B855F"},
+    {"tdea_three_keys", "0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123", "5468652071756663", "A826FD8CE53B855F"},
 };
 
 class DesVectors : public ::testing::TestWithParam<Vector> {};
@@ -145,8 +144,11 @@ struct BadArgs {
     s32 keyLen;
     s32 mode;
 };
-const BadArgs kBadDes[] = {{"key_of_12_bytes", 12, 0}, {"key_of_0_bytes", 0, 0}, {"negative_key", -8, 1},
-                           {"mode_2", 8, 2},           {"mode_minus_1", 16, -1}};
+const BadArgs kBadDes[] = {{"key_of_12_bytes", 12, 0},
+                           {"key_of_0_bytes", 0, 0},
+                           {"negative_key", -8, 1},
+                           {"mode_2", 8, 2},
+                           {"mode_minus_1", 16, -1}};
 
 TEST(Des, SdkMathDesRefusesBadArgumentsWithoutWriting) {
     u8 key[24] = {}, in[8] = {}, out[8];

@@ -1,8 +1,5 @@
 // OpenSSL wrappers of the crypto oracle.
 #include "crypto/oracle.h"
-#include "crypto/rsa_keys.h"
-
-#include <map>
 
 #include <openssl/bn.h>
 #include <openssl/des.h>
@@ -11,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <stdexcept>
+
+#include "crypto/rsa_keys.h"
 
 namespace oracle {
 namespace {
@@ -134,9 +134,14 @@ RsaKey rsaKey(unsigned bits, unsigned long e) {
         const char* name;
         Bytes* out;
         std::size_t len;
-    } fields[] = {{"n", &k.n, len},           {"e", &k.e, 3},           {"d", &k.d, len},
-                  {"rsa-factor1", &k.p, half}, {"rsa-factor2", &k.q, half}, {"rsa-exponent1", &k.dp, half},
-                  {"rsa-exponent2", &k.dq, half}, {"rsa-coefficient1", &k.qinv, half}};
+    } fields[] = {{"n", &k.n, len},
+                  {"e", &k.e, 3},
+                  {"d", &k.d, len},
+                  {"rsa-factor1", &k.p, half},
+                  {"rsa-factor2", &k.q, half},
+                  {"rsa-exponent1", &k.dp, half},
+                  {"rsa-exponent2", &k.dq, half},
+                  {"rsa-coefficient1", &k.qinv, half}};
     for (auto& f : fields) {
         BIGNUM* v = nullptr;
         EVP_PKEY_get_bn_param(pkey, f.name, &v);

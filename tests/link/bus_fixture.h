@@ -29,7 +29,9 @@ protected:
         auto* t = static_cast<BusLink*>(self);
         return request == I2C_SLAVE ? t->i2c.ioctl(request, arg) : t->spi.ioctl(request, arg);
     }
-    static ssize_t read(void* self, int, void* buf, std::size_t n) { return static_cast<BusLink*>(self)->i2c.read(buf, n); }
+    static ssize_t read(void* self, int, void* buf, std::size_t n) {
+        return static_cast<BusLink*>(self)->i2c.read(buf, n);
+    }
     static ssize_t write(void* self, int, const void* buf, std::size_t n) {
         return static_cast<BusLink*>(self)->i2c.write(buf, n);
     }

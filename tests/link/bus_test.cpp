@@ -80,7 +80,8 @@ TEST_P(SpiPath, Receive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Spi, SpiPath, ::testing::ValuesIn(kSpi), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Spi, SpiPath, ::testing::ValuesIn(kSpi),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(BusLink, SpiExchangeSendsPreambleInMode2AndRecoversFromLenZero) {
     sp::markInitialised(sp::kModeSpi);
@@ -176,7 +177,8 @@ TEST_P(I2cPath, Receive) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(I2c, I2cPath, ::testing::ValuesIn(kI2c), [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(I2c, I2cPath, ::testing::ValuesIn(kI2c),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(BusLink, I2cBodyReadFailureEndsTheReceive) {
     sp::markInitialised(sp::kModeI2c);

@@ -54,10 +54,10 @@ TEST(Response, AccessorsStopAtTheReceivedLength) {
         s32 result;
     };
     const Copy cases[] = {
-        {1, 3, 3, 0},            // exactly what arrived, exactly the caller's size
-        {1, 4, 8, SDK_RECVERR},  // more than arrived
-        {1, 3, 2, SDK_PARAMERR}, // caller's buffer too small
-        {5, 0, 0, SDK_RECVERR},  // offset past the end
+        {1, 3, 3, 0},             // exactly what arrived, exactly the caller's size
+        {1, 4, 8, SDK_RECVERR},   // more than arrived
+        {1, 3, 2, SDK_PARAMERR},  // caller's buffer too small
+        {5, 0, 0, SDK_RECVERR},   // offset past the end
     };
     for (const Copy& c : cases) {
         u8 dst[8];
@@ -79,9 +79,9 @@ TEST(StatusMapping, FamilyBasesMinusStatus) {
         sp::StatusMap map;
         s32 five;
     };
-    const Row rows[] = {{processSysSpRet, -5},      {processMposSpRet, -5},   {processMagSpRet, -1105},
-                        {processIcSpRet, -1205},    {processRfSpRet, -1305},  {processPrSpRet, -1405},
-                        {processPadSpRet, -1505},   {processLoadKeySpRet, -1605}};
+    const Row rows[] = {{processSysSpRet, -5},    {processMposSpRet, -5},      {processMagSpRet, -1105},
+                        {processIcSpRet, -1205},  {processRfSpRet, -1305},     {processPrSpRet, -1405},
+                        {processPadSpRet, -1505}, {processLoadKeySpRet, -1605}};
     for (const Row& r : rows) {
         EXPECT_EQ(r.map(0), 0);
         EXPECT_EQ(r.map(5), r.five);

@@ -6,8 +6,8 @@
 
 #include "link/exchange.h"
 #include "link/frame.h"
+#include "link/usb_host.h"
 #include "link_fixture.h"
-#include "sdkUsb/usb_host.h"
 
 namespace linktest {
 namespace {

@@ -1,4 +1,6 @@
 // The host side of the platform seam: properties, sysroot paths, clocks, randomness, log file.
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/platform.h"
 #include "support/temp_sysroot.h"
 
 namespace {
@@ -15,7 +16,8 @@ using testsupport::TempSysroot;
 
 TEST(Platform, PropertiesComeFromBuildPropUnderTheSysroot) {
     TempSysroot root;
-    root.write("/system/build.prop", "# comment\nro.qmr.platform.tag=QM_T20\nro.product.model=T2\nro.qmr.platform.tagx=no\n");
+    root.write("/system/build.prop",
+               "# comment\nro.qmr.platform.tag=QM_T20\nro.product.model=T2\nro.qmr.platform.tagx=no\n");
     char value[32];
     EXPECT_EQ(platform::getProperty("ro.qmr.platform.tag", value, sizeof value), 6);
     EXPECT_STREQ(value, "QM_T20");
@@ -51,7 +53,8 @@ TEST(Platform, FixedPathsResolveUnderTheSysroot) {
 
 TEST(Platform, TestClockMovesOnlyBySleepsAndIdlePolls) {
     platform::testclock::enable(true);
-    struct timeval a {}, b {};
+    struct timeval a {
+    }, b{};
     platform::wallClock(&a);
     platform::sleepMs(10000);
     platform::idlePoll();
@@ -62,7 +65,9 @@ TEST(Platform, TestClockMovesOnlyBySleepsAndIdlePolls) {
 }
 
 TEST(Platform, SetWallClockMovesOnlyThisProcessView) {
-    struct timeval target {1700000000, 0};
+    struct timeval target {
+        1700000000, 0
+    };
     ASSERT_EQ(platform::setWallClock(&target), 0);
     EXPECT_NEAR(static_cast<double>(platform::wallSeconds()), 1700000000.0, 5.0);
     struct timeval real {};

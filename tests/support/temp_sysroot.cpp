@@ -1,10 +1,11 @@
 // Temporary sysroot and directory fixtures.
 #include "support/temp_sysroot.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace testsupport {
 namespace {

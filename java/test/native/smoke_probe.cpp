@@ -4,7 +4,7 @@
 #include "tarvix/debug.h"
 
 extern "C" JNIEXPORT void JNICALL Java_com_pos_base_NativeSmokeTest_logLine(JNIEnv* env, jclass, jint level,
-                                                                             jstring text) {
+                                                                            jstring text) {
     const char* utf = env->GetStringUTFChars(text, nullptr);
     sdkShowLog(level);
     sdkDebug("%s", utf);

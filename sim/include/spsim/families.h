@@ -8,8 +8,8 @@ namespace spsim {
 
 // A buffer inside the SP fed with length-prefixed packages; free space as scripted.
 struct StreamSink {
-    std::uint16_t room = 4096;            // free space reported when the script is empty
-    std::deque<std::uint16_t> script;     // free space reported by the next answers
+    std::uint16_t room = 4096;         // free space reported when the script is empty
+    std::deque<std::uint16_t> script;  // free space reported by the next answers
     std::vector<Bytes> packages;
     int queries = 0;
     std::uint16_t nextRoom();

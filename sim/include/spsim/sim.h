@@ -26,14 +26,14 @@ using Handler = std::function<void(Sim& sim, const Command& cmd, Bytes& body)>;
 
 // Faults, each applied to the next n answers (0C 00 answers included).
 struct Faults {
-    int nak = 0;           // 0xA5 instead of the frame
-    int badLrc = 0;        // LRC byte flipped
-    int truncate = 0;      // only the first truncateTo bytes of the frame
+    int nak = 0;       // 0xA5 instead of the frame
+    int badLrc = 0;    // LRC byte flipped
+    int truncate = 0;  // only the first truncateTo bytes of the frame
     std::size_t truncateTo = 3;
-    int drop = 0;          // no answer at all
-    int late = 0;          // answer after lateMs
+    int drop = 0;  // no answer at all
+    int late = 0;  // answer after lateMs
     int lateMs = 0;
-    int lenZero = 0;       // LEN 0 and no body (the SPI bulk NAK)
+    int lenZero = 0;  // LEN 0 and no body (the SPI bulk NAK)
 };
 
 // What an endpoint puts on its wire for one request.

@@ -2,6 +2,7 @@
 #include "link/wait.h"
 
 #include <poll.h>
+
 #include <cerrno>
 
 #include "platform/platform.h"
@@ -31,7 +32,9 @@ u32 remainingMs(u32 start, u32 limitMs) {
 namespace {
 void waitFor(int fd, short events, u32 waitMs) {
     if (waitMs == 0) return;
-    struct pollfd p {fd, events, 0};
+    struct pollfd p {
+        fd, events, 0
+    };
     bool testClock = platform::testclock::enabled();
     int rc;
     do {

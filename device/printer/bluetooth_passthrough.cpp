@@ -24,8 +24,8 @@ pthread_mutex_t mywr = PTHREAD_MUTEX_INITIALIZER;
 s32 bluePackage(const u8* data, u32 size, u32* room) { return sdkBlue(size, data, room); }
 s32 blueQuery() { return BlueCheckBuf(); }
 
-const StreamOps kBlueStream{bluePackage, blueQuery, kBusy, "BlueCheckBuf = %d\n", kCheckPauseUs,
-                            true, kChecks, kStillBusy, 0};
+const StreamOps kBlueStream{bluePackage, blueQuery,  kBusy, "BlueCheckBuf = %d\n", kCheckPauseUs, true,
+                            kChecks,     kStillBusy, 0};
 
 }  // namespace
 }  // namespace sp
@@ -35,8 +35,9 @@ extern "C" {
 TARVIX_API s32 sdkBlue(u32 uiLen, const u8* pucData, u32* puiFree) {
     if (uiLen > 0xFFFF) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 n = sp::exchange(cmd::BLUE_PRINT, sp::req(sp::be16(static_cast<std::uint16_t>(uiLen)), sp::bytes(pucData, uiLen)),
-                         sp::kDefaultTimeout, rsp);
+    s32 n =
+        sp::exchange(cmd::BLUE_PRINT, sp::req(sp::be16(static_cast<std::uint16_t>(uiLen)), sp::bytes(pucData, uiLen)),
+                     sp::kDefaultTimeout, rsp);
     if (n < 0) return n;
     std::uint16_t room = 0;
     if (puiFree != nullptr && rsp.be16(1, &room)) *puiFree = room;
@@ -71,5 +72,4 @@ TARVIX_API void releasePrintBuff(void) {
     prIn = 0;
     preLen = 0;
 }
-
 }

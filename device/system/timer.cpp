@@ -1,6 +1,7 @@
 // The millisecond timer every receive timeout is measured with: 32 bits of wall clock.
-#include <cstdint>
 #include <sys/time.h>
+
+#include <cstdint>
 
 #include "platform/platform.h"
 #include "tarvix/link.h"
@@ -18,5 +19,4 @@ TARVIX_API u32 sdkSysGetTimer(void) {
 TARVIX_API s32 sdkSysGetTimerEnd(u32 uiStart, u32 uiLimitMs) {
     return (sdkSysGetTimer() - uiStart) >= uiLimitMs ? 1 : 0;
 }
-
 }

@@ -30,7 +30,8 @@ s32 streamSend(const StreamOps& ops, u32 count, const u8* data) {
     u32 rest = count % kStreamPackage;
     // More than the package counter can carry would be dropped silently.
     if (full > kStreamMaxPackages) return SDK_PARAMERR;
-    sdkDebug("total %d pak\n uiBitmapLen = %d\n", static_cast<int>(full + (rest != 0 ? 1 : 0)), static_cast<int>(count));
+    sdkDebug("total %d pak\n uiBitmapLen = %d\n", static_cast<int>(full + (rest != 0 ? 1 : 0)),
+             static_cast<int>(count));
     s32 ret = waitForRoom(ops, true);
     if (ret != 0) return ret;
     for (u32 i = 0; i < full; ++i) {

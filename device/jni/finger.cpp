@@ -1,8 +1,8 @@
 // Entry points of the fingerprint module (no process lock: the module is not behind the SP).
 #include "tarvix/finger.h"
-#include "tarvix/power.h"
 
 #include "jni/bridge.h"
+#include "tarvix/power.h"
 
 JNI_APP_ENTRY(sdkFingerOpen, ()) {
     return jni::run(env, "sdkFingerOpen", jni::kNoLock, [&] { return sdkFingerOpen(); });

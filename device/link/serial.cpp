@@ -94,5 +94,4 @@ TARVIX_API s32 sdkQRScanSend(const u8* pucData, u32 uiLen) {
     if (n < 0) return sp::qrDrop();
     return n;
 }
-
 }

@@ -190,5 +190,4 @@ TARVIX_API s32 processRfSpRet(u8 ucStatus) { return sp::mapWithBase(SDK_RFERR_BA
 TARVIX_API s32 processPrSpRet(u8 ucStatus) { return sp::mapWithBase(SDK_PRNERR_BASE, ucStatus); }
 TARVIX_API s32 processPadSpRet(u8 ucStatus) { return sp::mapWithBase(SDK_PADERR_BASE, ucStatus); }
 TARVIX_API s32 processLoadKeySpRet(u8 ucStatus) { return sp::mapWithBase(SDK_LOADERR_BASE, ucStatus); }
-
 }

@@ -72,5 +72,4 @@ TARVIX_API s32 sdkBluetoothRecvData(u8* pucBuf, u32 uiTimeoutMs) {
 TARVIX_API s32 sdkUsbRecvData(u8* pucBuf, u32 uiTimeoutMs) {
     return sp::usbRecv(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
 }
-
 }

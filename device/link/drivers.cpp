@@ -1,6 +1,5 @@
 // The driver table by connect mode.
 #include "link/driver.h"
-
 #include "link/state.h"
 
 namespace sp {
@@ -11,7 +10,7 @@ s32 sendNothing(const u8*, u32) { return 0; }
 s32 recvNothing(u8*, u32, u32) { return 0; }
 const Driver kNoDriver{"none", nothing, nothingClose, sendNothing, recvNothing, false};
 
-const Driver* const kDrivers[] = {&kSpiDriver, &kUartDriver, &kBluetoothDriver,
+const Driver* const kDrivers[] = {&kSpiDriver,     &kUartDriver,   &kBluetoothDriver,
                                   &kUsbHostDriver, &kLibUsbDriver, &kI2cDriver};
 }  // namespace
 

@@ -3,7 +3,7 @@
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "sdkUsb/usb_host.h"
+#include "link/usb_host.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 
@@ -72,8 +72,8 @@ s32 libUsbRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     return deliverBody(frame, len, buf, size);
 }
 
-const Driver kLibUsbDriver{"libusb", libUsbOpenForExchange, libUsbCloseForExchange, libUsbSendFrame, libUsbRecvBody,
-                           false};
+const Driver kLibUsbDriver{"libusb",        libUsbOpenForExchange, libUsbCloseForExchange,
+                           libUsbSendFrame, libUsbRecvBody,        false};
 
 }  // namespace sp
 

@@ -92,5 +92,4 @@ TARVIX_API s32 sdkProcessLock(void) {
 }
 
 TARVIX_API void sdkProcessUnlock(void) { closeShareIntDev(); }
-
 }

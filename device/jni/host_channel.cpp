@@ -2,12 +2,11 @@
 // four callbacks installed in _gtCallBack, and the initialisation entry points that install them.
 #include <cstring>
 
-#include "tarvix/system.h"
-
 #include "jni/bridge.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "tarvix/system.h"
 
 extern "C" {
 extern SDK_CALLBACK_FUNC _gtCallBack;

@@ -27,17 +27,15 @@ struct UartPort {
     char node[kNodeSlot];
     int fd;
 };
-UartPort gPorts[kPorts] = {
-    {"/dev/ttyHSL1", -1}, {"/dev/ttyS1", -1}, {"/dev/ttyS2", -1}, {"/dev/ttyMT1", -1}};
+UartPort gPorts[kPorts] = {{"/dev/ttyHSL1", -1}, {"/dev/ttyS1", -1}, {"/dev/ttyS2", -1}, {"/dev/ttyMT1", -1}};
 
 struct Rate {
     u32 bits;
     speed_t code;
 };
-constexpr Rate kRates[] = {{921600, B921600}, {460800, B460800}, {230400, B230400}, {115200, B115200},
-                           {57600, B57600},   {38400, B38400},   {19200, B19200},   {9600, B9600},
-                           {4800, B4800},     {2400, B2400},     {1800, B1800},     {1200, B1200},
-                           {600, B600},       {300, B300},       {200, B200}};
+constexpr Rate kRates[] = {{921600, B921600}, {460800, B460800}, {230400, B230400}, {115200, B115200}, {57600, B57600},
+                           {38400, B38400},   {19200, B19200},   {9600, B9600},     {4800, B4800},     {2400, B2400},
+                           {1800, B1800},     {1200, B1200},     {600, B600},       {300, B300},       {200, B200}};
 
 bool rateCode(u32 bits, speed_t* code) {
     for (const Rate& r : kRates) {
@@ -239,5 +237,4 @@ TARVIX_API s32 sdkUartRecv(u32 uiPort, u8* pucBuf, u32 uiSize) {
 TARVIX_API s32 sdkAPRecvData(u8* pucBuf, u32 uiTimeoutMs) {
     return sp::uartRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
 }
-
 }

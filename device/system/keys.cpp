@@ -6,9 +6,7 @@
 #include "tarvix_settings.h"
 
 namespace {
-constexpr u8 nibble(char c) {
-    return static_cast<u8>(c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-}
+constexpr u8 nibble(char c) { return static_cast<u8>(c >= '0' && c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10); }
 
 // The setting is hexadecimal text; the build refuses anything else, the size is checked here.
 constexpr const char kTransportKeyHex[] = TARVIX_SETTING_TRANSPORT_KEY;
@@ -26,11 +24,10 @@ constexpr KeyFromSetting kDefaultTransportKey{};
 }  // namespace
 
 extern "C" {
-u8 desKey[16] = {
-    kDefaultTransportKey.bytes[0],  kDefaultTransportKey.bytes[1],  kDefaultTransportKey.bytes[2],
-    kDefaultTransportKey.bytes[3],  kDefaultTransportKey.bytes[4],  kDefaultTransportKey.bytes[5],
-    kDefaultTransportKey.bytes[6],  kDefaultTransportKey.bytes[7],  kDefaultTransportKey.bytes[8],
-    kDefaultTransportKey.bytes[9],  kDefaultTransportKey.bytes[10], kDefaultTransportKey.bytes[11],
-    kDefaultTransportKey.bytes[12], kDefaultTransportKey.bytes[13], kDefaultTransportKey.bytes[14],
-    kDefaultTransportKey.bytes[15]};
+u8 desKey[16] = {kDefaultTransportKey.bytes[0],  kDefaultTransportKey.bytes[1],  kDefaultTransportKey.bytes[2],
+                 kDefaultTransportKey.bytes[3],  kDefaultTransportKey.bytes[4],  kDefaultTransportKey.bytes[5],
+                 kDefaultTransportKey.bytes[6],  kDefaultTransportKey.bytes[7],  kDefaultTransportKey.bytes[8],
+                 kDefaultTransportKey.bytes[9],  kDefaultTransportKey.bytes[10], kDefaultTransportKey.bytes[11],
+                 kDefaultTransportKey.bytes[12], kDefaultTransportKey.bytes[13], kDefaultTransportKey.bytes[14],
+                 kDefaultTransportKey.bytes[15]};
 }

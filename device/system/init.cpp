@@ -39,8 +39,7 @@ s32 handshakeOnce(u32 timeoutMs) {
     Tdes(challenge, challenge + kBlock, desKey, kTdesEncrypt, 1);
     sp::Response rsp;
     // R || E and X || Y are plaintext/ciphertext pairs under the transport key: never dumped in clear.
-    s32 n = sp::exchange(cmd::SYS_HANDSHAKE, sp::req(sp::bytes(challenge, sizeof challenge)).secret(), timeoutMs,
-                         rsp);
+    s32 n = sp::exchange(cmd::SYS_HANDSHAKE, sp::req(sp::bytes(challenge, sizeof challenge)).secret(), timeoutMs, rsp);
     if (n < 0) return n;
     const u8* x = rsp.at(1, kBlock);
     const u8* y = rsp.at(1 + kBlock, kBlock);

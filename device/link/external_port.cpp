@@ -2,8 +2,8 @@
 // 0C 35 package send and buffer query, 0C 36 poll), and the frame tunnel over it.
 #include <cstring>
 
-#include "link/exchange.h"
 #include "link/dump.h"
+#include "link/exchange.h"
 #include "link/frame.h"
 #include "link/stream.h"
 #include "platform/platform.h"
@@ -36,8 +36,8 @@ s32 queryRoom() {
 // Package send: result by the printer mapping, free space in *room.
 s32 sendPackage(const u8* data, u32 size, u32* room) {
     Response rsp;
-    s32 n = exchange(cmd::EXT_PORT_SEND, req(be16(static_cast<std::uint16_t>(size)), bytes(data, size)),
-                     kPortTimeoutMs, rsp);
+    s32 n = exchange(cmd::EXT_PORT_SEND, req(be16(static_cast<std::uint16_t>(size)), bytes(data, size)), kPortTimeoutMs,
+                     rsp);
     if (n < 0) return n;
     s32 ret = processPrSpRet(rsp.status());
     if (ret != 0) return ret;
@@ -47,15 +47,16 @@ s32 sendPackage(const u8* data, u32 size, u32* room) {
     return 0;
 }
 
-
 s32 recvBody(u32* len, u8* buf, std::size_t size) {
     Response rsp;
     s32 n = exchange(cmd::EXT_PORT_RECV, req(), kPortTimeoutMs, rsp);
     if (n < 0) return n;
     std::uint16_t l = 0;
     // Outputs are written whenever a response arrived; the status decides the result.
-    if (rsp.be16(1, &l) && rsp.copy(3, l, buf, size) == 0) *len = l;
-    else *len = 0;
+    if (rsp.be16(1, &l) && rsp.copy(3, l, buf, size) == 0)
+        *len = l;
+    else
+        *len = 0;
     return processSysSpRet(rsp.status());
 }
 
@@ -63,8 +64,8 @@ s32 recvBody(u32* len, u8* buf, std::size_t size) {
 
 constexpr u32 kRoomPauseUs = 100;
 constexpr s32 kEmptySend = 123;
-const StreamOps kExternalPortStream{sendPackage, queryRoom, kStreamWait, "checkRestBufLen = %d\n", kRoomPauseUs,
-                                    false, 0, SDK_TIMEOUT, kEmptySend};
+const StreamOps kExternalPortStream{
+    sendPackage, queryRoom, kStreamWait, "checkRestBufLen = %d\n", kRoomPauseUs, false, 0, SDK_TIMEOUT, kEmptySend};
 
 }  // namespace sp
 
@@ -163,5 +164,4 @@ TARVIX_API s32 sdkExternalPortRcvT(u32* puiLen, u8* pucBuf) {
         platform::sleepMs(sp::kPartialPauseMs);
     }
 }
-
 }

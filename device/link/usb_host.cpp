@@ -1,6 +1,6 @@
 // libusb wrapper: open by vendor and product id, 64-byte bulk packets out, a staging buffer
 // that hands received bytes out one at a time, close on any failed transfer.
-#include "sdkUsb/usb_host.h"
+#include "link/usb_host.h"
 
 #include <cstring>
 
@@ -76,10 +76,11 @@ void logEndpoints(libusb_device* dev) {
             const struct libusb_interface_descriptor& alt = itf.altsetting[a];
             for (int e = 0; e < alt.bNumEndpoints; ++e) {
                 const struct libusb_endpoint_descriptor& ep = alt.endpoint[e];
-                sdkDebug("      bEndpointAddress:%02x bmAttributes:%02x wMaxPacketSize:%d bInterval:%d bRefresh:%d "
-                         "bSynchAddress:%d",
-                         ep.bEndpointAddress, ep.bmAttributes, ep.wMaxPacketSize, ep.bInterval, ep.bRefresh,
-                         ep.bSynchAddress);
+                sdkDebug(
+                    "      bEndpointAddress:%02x bmAttributes:%02x wMaxPacketSize:%d bInterval:%d bRefresh:%d "
+                    "bSynchAddress:%d",
+                    ep.bEndpointAddress, ep.bmAttributes, ep.wMaxPacketSize, ep.bInterval, ep.bRefresh,
+                    ep.bSynchAddress);
                 if ((ep.bEndpointAddress & kInBit) != 0) {
                     EP_POINT = ep.bEndpointAddress;
                     sdkDebug("      Endpoint:%d\n", EP_POINT);
@@ -181,8 +182,8 @@ TARVIX_API s32 sdkLibUsbSend(const u8* pucData, u32 uiLen) {
         u32 n = uiLen - off < static_cast<u32>(usb::kPacket) ? uiLen - off : static_cast<u32>(usb::kPacket);
         std::memcpy(packet, pucData + off, n);
         int done = 0;
-        int r = usb::gOps->bulk_transfer(usb::gHandle, usb::kOutEndpoint, packet, usb::kPacket, &done,
-                                         usb::kSendTimeoutMs);
+        int r =
+            usb::gOps->bulk_transfer(usb::gHandle, usb::kOutEndpoint, packet, usb::kPacket, &done, usb::kSendTimeoutMs);
         if (r != 0) {
             sdkDebug("libusb_bulk_transfer fail r=%d", r);
             sdkLibUsbClose();
@@ -233,5 +234,4 @@ TARVIX_API s32 resetUsb(void) {
     if (r != 0) sdkDebug(" resetUsb fail");
     return r;
 }
-
 }

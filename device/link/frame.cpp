@@ -62,5 +62,4 @@ TARVIX_API s32 sdkAPSendDataT(const u8* pucCmd, const u8* pucData, u32 uiLen) {
     if (size == 0) return SDK_PARAMERR;
     return sdkExternalPortSend(static_cast<u32>(size), frame);
 }
-
 }

@@ -55,12 +55,16 @@ struct SpiNode {
 
 SpiNode nodeForTag(s32 tag) {
     switch (tag) {
-        case 10: return {"/dev/spidev2.0", 5000000};
-        case 22: return {"/dev/spidev2.0", 3000000};
+        case 10:
+            return {"/dev/spidev2.0", 5000000};
+        case 22:
+            return {"/dev/spidev2.0", 3000000};
         case 18:
         case 20:
-        case 21: return {"/dev/spidev0.0", 5000000};
-        default: return {"/dev/spidev1.0", 5000000};
+        case 21:
+            return {"/dev/spidev0.0", 5000000};
+        default:
+            return {"/dev/spidev1.0", 5000000};
     }
 }
 
@@ -291,5 +295,4 @@ TARVIX_API s32 sdkSpiClose(void) {
 TARVIX_API s32 sdkSpiRecvData(u8* pucBuf, u32, u32 uiTimeoutMs) {
     return sp::spiRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
 }
-
 }

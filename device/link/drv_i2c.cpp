@@ -28,7 +28,9 @@ struct I2cState {
 };
 I2cState gI2c;
 
-int selectSlave() { return busIoctl(gI2c.fd, I2C_SLAVE, reinterpret_cast<void*>(static_cast<unsigned long>(gI2c.address >> 1))); }
+int selectSlave() {
+    return busIoctl(gI2c.fd, I2C_SLAVE, reinterpret_cast<void*>(static_cast<unsigned long>(gI2c.address >> 1)));
+}
 
 s32 i2cOpenForExchange(u32, u32) {
     sdkIICClose();
@@ -138,5 +140,4 @@ TARVIX_API s32 sdkIICClose(void) {
 TARVIX_API s32 sdkIICRecvData(u8* pucBuf, u32 uiMaxLen, u32 uiTimeoutMs) {
     return sp::i2cRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiMaxLen, uiTimeoutMs);
 }
-
 }
