@@ -24,8 +24,17 @@ pthread_mutex_t mywr = PTHREAD_MUTEX_INITIALIZER;
 s32 bluePackage(const u8* data, u32 size, u32* room) { return sdkBlue(size, data, room); }
 s32 blueQuery() { return BlueCheckBuf(); }
 
-const StreamOps kBlueStream{bluePackage, blueQuery,  kBusy, "BlueCheckBuf = %d\n", kCheckPauseUs, true,
-                            kChecks,     kStillBusy, 0};
+const StreamOps kBlueStream{
+    .sendPackage = bluePackage,
+    .queryRoom = blueQuery,
+    .busyAnswer = kBusy,
+    .queryLog = "BlueCheckBuf = %d\n",
+    .pauseUs = kCheckPauseUs,
+    .pauseBeforeLast = true,
+    .maxQueries = kChecks,
+    .busyResult = kStillBusy,
+    .emptyResult = 0,
+};
 
 }  // namespace
 }  // namespace sp
