@@ -293,6 +293,6 @@ TARVIX_API s32 sdkSpiClose(void) {
 }
 
 TARVIX_API s32 sdkSpiRecvData(u8* pucBuf, u32, u32 uiTimeoutMs) {
-    return sp::spiRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::spiRecvBody(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 }

@@ -23,8 +23,16 @@ s32 bluePackage(const u8* data, u32 size, u32* room) { return sdkBlue(size, data
 s32 blueQuery() { return BlueCheckBuf(); }
 
 const StreamOps kBlueStream{
-    bluePackage,         blueQuery, SDK_BTPRN_BUSY, "BlueCheckBuf = %d\n", kCheckPauseUs, true, kChecks,
-    SDK_BTPRN_STILLBUSY, 0};
+    .sendPackage = bluePackage,
+    .queryRoom = blueQuery,
+    .busyAnswer = SDK_BTPRN_BUSY,
+    .queryLog = "BlueCheckBuf = %d\n",
+    .pauseUs = kCheckPauseUs,
+    .pauseBeforeLast = true,
+    .maxQueries = kChecks,
+    .busyResult = SDK_BTPRN_STILLBUSY,
+    .emptyResult = 0,
+};
 
 }  // namespace
 }  // namespace sp

@@ -25,12 +25,12 @@ constexpr char kOn[] = "1";
 constexpr char kOff[] = "0";
 
 struct PowerRow {
-    s32 tags[kRowTags];   // -1 ends the list
-    const char* status;   // file read by getDevicePowerStatus, or nullptr
-    s32 noStatus;         // status when there is no file (kTagItself: the tag)
-    bool directionFirst;  // "out" to the gpio1003 direction file before the value
-    const char* first;    // files written by power on/off, nullptr: none
-    const char* second;
+    s32 tags[kRowTags];            // -1 ends the list
+    const char* status = nullptr;  // file read by getDevicePowerStatus, or nullptr
+    s32 noStatus = 0;              // status when there is no file (kTagItself: the tag)
+    bool directionFirst = false;   // "out" to the gpio1003 direction file before the value
+    const char* first = nullptr;   // files written by power on/off, nullptr: none
+    const char* second = nullptr;
 };
 
 constexpr char kPrinterPd[] = "/sys/devices/platform/printer_pinctrl/printerpd";
@@ -42,15 +42,21 @@ constexpr char kGpio1256Value[] = "/sys/class/gpio/gpio1256/value";
 constexpr char kPrinterPowerCtrl[] = "/dev/printer_power_ctrl";
 
 constexpr PowerRow kPowerRows[] = {
-    {{0, 1, 4, -1}, kGpio1003Value, 0, true, kGpio1003Value, nullptr},
-    {{2, 11, -1, -1}, nullptr, kTagItself, false, kPrinterPd, nullptr},
-    {{9, -1, -1, -1}, nullptr, kTagItself, false, kMdLdoEn, "/sys/bus/platform/devices/soc:printer_pinctrl@/md_en"},
-    {{10, -1, -1, -1}, kPowerControl, 0, false, kPowerControl, nullptr},
-    {{13, 17, 19, -1}, kGpio3v3, 0, false, "/sys/devices/platform/printer_gpio_pin/uart_1v8to3v3", kGpio3v3},
-    {{16, -1, -1, -1}, kGpio1256Value, 0, false, kGpio1256Value, nullptr},
-    {{18, -1, -1, -1}, nullptr, kNoControl, true, "/sys/class/gpio/gpio85/value", nullptr},
-    {{20, 21, 22, 23}, kPrinterPowerCtrl, 0, false, kPrinterPowerCtrl, nullptr},
-    {{3, 12, 14, 15}, nullptr, 0, false, nullptr, nullptr},
+    {.tags = {0, 1, 4, -1}, .status = kGpio1003Value, .directionFirst = true, .first = kGpio1003Value},
+    {.tags = {2, 11, -1, -1}, .noStatus = kTagItself, .first = kPrinterPd},
+    {.tags = {9, -1, -1, -1},
+     .noStatus = kTagItself,
+     .first = kMdLdoEn,
+     .second = "/sys/bus/platform/devices/soc:printer_pinctrl@/md_en"},
+    {.tags = {10, -1, -1, -1}, .status = kPowerControl, .first = kPowerControl},
+    {.tags = {13, 17, 19, -1},
+     .status = kGpio3v3,
+     .first = "/sys/devices/platform/printer_gpio_pin/uart_1v8to3v3",
+     .second = kGpio3v3},
+    {.tags = {16, -1, -1, -1}, .status = kGpio1256Value, .first = kGpio1256Value},
+    {.tags = {18, -1, -1, -1}, .noStatus = kNoControl, .directionFirst = true, .first = "/sys/class/gpio/gpio85/value"},
+    {.tags = {20, 21, 22, 23}, .status = kPrinterPowerCtrl, .first = kPrinterPowerCtrl},
+    {.tags = {3, 12, 14, 15}},
 };
 
 bool listed(const s32 (&tags)[kRowTags], s32 tag) {
