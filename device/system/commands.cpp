@@ -22,7 +22,6 @@ constexpr std::size_t kInfoDataOffset = 3;
 constexpr std::size_t kSnBcdMax = 12;
 constexpr std::size_t kDevNameLen = 12;
 constexpr std::size_t kLinkTestLen = 1024;
-constexpr s32 kLinkTestMismatch = -100;
 
 s32 simple(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefaultTimeout, processSysSpRet); }
 
@@ -170,7 +169,7 @@ TARVIX_API s32 sdkSpiTest(void) {
         u8 b = 0;
         if (!rsp.u8(1 + i, &b) || b != pattern[i]) {
             sdkDebug("ucRecvParam[%d] = %02X\n", static_cast<int>(i + 1), b);
-            return sys::kLinkTestMismatch;
+            return SDK_LINKTEST_MISMATCH;
         }
     }
     sdkDebug("Succeed\n");
