@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "tarvix/errors.h"
 #include "tarvix/mifare.h"
 #include "tarvix/rf.h"
 #include "tarvix/system.h"
@@ -17,7 +18,7 @@ constexpr u8 kKeyA = 0x60, kKeyB = 0x61;
 constexpr u8 kDecrement = 0xC0, kIncrement = 0xC1;
 
 int fail(const char* what, s32 ret) {
-    std::fprintf(stderr, "tarvix: %s failed (%d)\n", what, static_cast<int>(ret));
+    std::fprintf(stderr, "tarvix: %s failed: %s (%d)\n", what, tarvix_error_text(ret), static_cast<int>(ret));
     return 1;
 }
 

@@ -24,7 +24,7 @@ bool isByte(jint v) { return v >= 0 && v <= kByteMax; }
 // ---- Mifare Classic ---------------------------------------------------------------------------
 
 JNI_ENTRY(sdkMifVerifyKey, (type, block, jKey, keyLen), jint type, jint block, jbyteArray jKey, jint keyLen) {
-    return jni::run(env, "sdkMifVerifyKey", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jKey, keyLen, [&](const u8* key) {
             return sdkMifVerifyKey(static_cast<u8>(type), static_cast<u8>(block), key, static_cast<u32>(keyLen));
         });
@@ -32,33 +32,33 @@ JNI_ENTRY(sdkMifVerifyKey, (type, block, jKey, keyLen), jint type, jint block, j
 }
 
 JNI_ENTRY(sdkMifReadBlock, (block, jOut), jint block, jbyteArray jOut) {
-    return jni::run(env, "sdkMifReadBlock", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_MIF_BLOCK_LEN> out(env, jOut);
         return jni::copyBack(sdkMifReadBlock(static_cast<u8>(block), out.data()), out.first(SDK_MIF_BLOCK_LEN));
     });
 }
 
 JNI_ENTRY(sdkMifWriteBlock, (block, jData), jint block, jbyteArray jData) {
-    return jni::run(env, "sdkMifWriteBlock", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jData, SDK_MIF_BLOCK_LEN,
                          [&](const u8* data) { return sdkMifWriteBlock(static_cast<u8>(block), data); });
     });
 }
 
 JNI_ENTRY(sdkMifValueOperate, (block, op, value), jint block, jint op, jint value) {
-    return jni::run(env, "sdkMifValueOperate", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return sdkMifValueOperate(static_cast<u8>(block), static_cast<u8>(op), value); });
 }
 
 JNI_ENTRY(sdkMifReadValue, (block, jValue), jint block, jintArray jValue) {
-    return jni::run(env, "sdkMifReadValue", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt value(env, jValue);
         return jni::copyBack(sdkMifReadValue(static_cast<u8>(block), value.sptr()), value.copy());
     });
 }
 
 JNI_ENTRY(sdkMifchangeKey, (sel1, sel2, jKey), jint sel1, jint sel2, jbyteArray jKey) {
-    return jni::run(env, "sdkMifchangeKey", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jKey, SDK_MIF_KEY_LEN, [&](const u8* key) {
             return sdkMifchangeKey(static_cast<u8>(sel1), static_cast<u8>(sel2), key);
         });
@@ -68,30 +68,30 @@ JNI_ENTRY(sdkMifchangeKey, (sel1, sel2, jKey), jint sel1, jint sel2, jbyteArray 
 // ---- Mifare Plus ------------------------------------------------------------------------------
 
 JNI_ENTRY(sdkMfPlusWritePerso, (jData), jbyteArray jData) {
-    return jni::run(env, "sdkMfPlusWritePerso", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return withInput(env, jData, SDK_MFP_PERSO_LEN, sdkMfPlusWritePerso); });
 }
 
 JNI_ENTRY(sdkMfPlusCommitPerso, ()) {
-    return jni::run(env, "sdkMfPlusCommitPerso", jni::kFull, [&] { return sdkMfPlusCommitPerso(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkMfPlusCommitPerso(); });
 }
 
 JNI_ENTRY(sdkMfPlusSwitchLevel, (level, jData), jint level, jbyteArray jData) {
-    return jni::run(env, "sdkMfPlusSwitchLevel", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jData, SDK_MFP_KEY_LEN,
                          [&](const u8* data) { return sdkMfPlusSwitchLevel(static_cast<u8>(level), data); });
     });
 }
 
 JNI_ENTRY(sdkMfPlusFirstAuthen, (keyNo, jKey), jint keyNo, jbyteArray jKey) {
-    return jni::run(env, "sdkMfPlusFirstAuthen", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jKey, SDK_MFP_KEY_LEN,
                          [&](const u8* key) { return sdkMfPlusFirstAuthen(static_cast<u16>(keyNo), key); });
     });
 }
 
 JNI_ENTRY(sdkMfPlusL3Read, (block, count, jOut), jint block, jint count, jbyteArray jOut) {
-    return jni::run(env, "sdkMfPlusL3Read", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         if (!isByte(count)) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<SDK_MFP_L3_READ_MAX * SDK_MIF_BLOCK_LEN> out(env, jOut);
         s32 ret = sdkMfPlusL3Read(static_cast<u16>(block), static_cast<u8>(count), out.data());
@@ -102,7 +102,7 @@ JNI_ENTRY(sdkMfPlusL3Read, (block, count, jOut), jint block, jint count, jbyteAr
 // The answer goes back into the caller's array on success only, and never past it: the library
 // works on a copy instead of the pinned array.
 JNI_ENTRY(sdkMfPlusL3Write, (block, count, jData), jint block, jint count, jbyteArray jData) {
-    return jni::run(env, "sdkMfPlusL3Write", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         if (!isByte(count)) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<kByteMax> data(env, jData);
         {
@@ -118,14 +118,14 @@ JNI_ENTRY(sdkMfPlusL3Write, (block, count, jData), jint block, jint count, jbyte
 // ---- NTAG -------------------------------------------------------------------------------------
 
 JNI_ENTRY(sdkNtagVersion, (jOut), jbyteArray jOut) {
-    return jni::run(env, "sdkNtagVersion", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_NTAG_VERSION_LEN> out(env, jOut);
         return jni::copyBack(sdkNtagVersion(out.data()), out.first(SDK_NTAG_VERSION_LEN));
     });
 }
 
 JNI_ENTRY(sdkNtagFastRead, (start, end, jOut, jLen), jint start, jint end, jbyteArray jOut, jintArray jLen) {
-    return jni::run(env, "sdkNtagFastRead", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
         jni::OutInt len(env, jLen);
         s32 ret = sdkNtagFastRead(static_cast<u8>(start), static_cast<u8>(end), out.data(), len.ptr());
@@ -134,30 +134,28 @@ JNI_ENTRY(sdkNtagFastRead, (start, end, jOut, jLen), jint start, jint end, jbyte
 }
 
 JNI_ENTRY(sdkNtagFastWrite, (page, jData), jint page, jbyteArray jData) {
-    return jni::run(env, "sdkNtagFastWrite", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withInput(env, jData, SDK_NTAG_PAGE_LEN,
                          [&](const u8* data) { return sdkNtagFastWrite(static_cast<u8>(page), data); });
     });
 }
 
 JNI_ENTRY(sdkNtagReadCnt, (jOut), jbyteArray jOut) {
-    return jni::run(env, "sdkNtagReadCnt", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_NTAG_COUNTER_LEN> out(env, jOut);
         return jni::copyBack(sdkNtagReadCnt(out.data()), out.first(SDK_NTAG_COUNTER_LEN));
     });
 }
 
 JNI_ENTRY(sdkNtagVerifyKey, (jPwd), jbyteArray jPwd) {
-    return jni::run(env, "sdkNtagVerifyKey", jni::kFull,
-                    [&] { return withInput(env, jPwd, SDK_NTAG_PWD_LEN, sdkNtagVerifyKey); });
+    return jni::run(env, method, jni::kFull, [&] { return withInput(env, jPwd, SDK_NTAG_PWD_LEN, sdkNtagVerifyKey); });
 }
 
 JNI_ENTRY(sdkNtagKeyProtect, (first, second), jint first, jint second) {
-    return jni::run(env, "sdkNtagKeyProtect", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return sdkNtagKeyProtect(static_cast<u8>(first), static_cast<u8>(second)); });
 }
 
 JNI_ENTRY(sdkNtagChangeKey, (jPwd), jbyteArray jPwd) {
-    return jni::run(env, "sdkNtagChangeKey", jni::kFull,
-                    [&] { return withInput(env, jPwd, SDK_NTAG_PWD_LEN, sdkNtagChangeKey); });
+    return jni::run(env, method, jni::kFull, [&] { return withInput(env, jPwd, SDK_NTAG_PWD_LEN, sdkNtagChangeKey); });
 }
