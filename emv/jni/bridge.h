@@ -27,6 +27,7 @@
 #include "common/jni/guards.h"
 #include "common/lib_copy.h"
 #include "nalvo/debug.h"
+#include "nalvo/errors.h"
 #include "tarvix/types.h"
 
 namespace emvjni {

@@ -2,22 +2,20 @@
 // card APDUs, randomness, and the questions answered by the Java callback methods.
 #include "jni/host.h"
 
-#include <sys/time.h>
-
 #include <cstring>
 
+#include "cmd/apdu.h"
 #include "common/crypto/wipe.h"
 #include "common/jni/callback.h"
 #include "data/params.h"
 #include "jni/bridge.h"
 #include "jni/fields.h"
 #include "nalvo/crypto.h"
+#include "nalvo/emv_cmd.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_tlv.h"
 #include "platform/platform.h"
 #include "store/store.h"
-#include "tarvix/icc.h"
-#include "tarvix/rf.h"
 #include "tarvix/system.h"
 
 u8 _gucPinBlock[kPinBlockLen];
@@ -30,8 +28,8 @@ jobject _g_jobject;
 namespace {
 
 constexpr char kCallbackClass[] = "com/pos/sdk/emv/base/NalvoJni";
-constexpr s32 kPinErr = -7;
-constexpr s32 kDataErr = -9;
+constexpr s32 kPinErr = EMV_PIN_ERR;
+constexpr s32 kDataErr = EMV_DATA_ERR;
 constexpr std::size_t kPinBlock = 8;
 constexpr std::size_t kChallenge = 8;
 constexpr std::size_t kPinDigitsMin = 4;
@@ -71,12 +69,6 @@ s32 callInt(const char* name, const char* sig, A... args) {
     return r;
 }
 
-u32 elapsedMs(const timeval& from) {
-    timeval now;
-    platform::wallClock(&now);
-    return static_cast<u32>((now.tv_sec - from.tv_sec) * 1000 + (now.tv_usec - from.tv_usec) / 1000);
-}
-
 // One APDU through a "([B)[B" host method.
 s32 hostApdu(const char* method, const u8* cmd, u32 cmdLen, u8* resp, u32* respLen) {
     JNIEnv* env = hostEnv();
@@ -107,6 +99,12 @@ s32 hostApdu(const char* method, const u8* cmd, u32 cmdLen, u8* resp, u32* respL
     if (jni::clearException(env)) return emvjni::kExchangeErr;
     *respLen = static_cast<u32>(n);
     return 0;
+}
+
+// The host's channel for slot 5: contactless APDUs to its NFC method when native NFC is on.
+s32 hostExchange(bool contactless, const u8* cmd, u32 cmdLen, u8* resp, u32* respLen) {
+    const bool nfc = _gtEmvTermParam.ucNativeNfcActive != 0;
+    return hostApdu(contactless && nfc ? "sdkEmvTransmit" : "sdkEmvOnExchangeApdu", cmd, cmdLen, resp, respLen);
 }
 
 // The ISO 9564 format 2 block of the offline PIN text in _gucPinBlock (4 to 12 digits, up to the
@@ -167,35 +165,8 @@ s32 GetCallBackHandler(JNIEnv* env) {
     return emvjni::kNoHost;
 }
 
-s32 ExchangeApdu(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen) {
-    const bool contact = _gtEmvTransParam.ucTransKernalType == 0;
-    const bool nfc = _gtEmvTermParam.ucNativeNfcActive != 0;
-    if (_gtEmvTermParam.ucUseCallBackApdu != 0)
-        return hostApdu(nfc && !contact ? "sdkEmvTransmit" : "sdkEmvOnExchangeApdu", pucCmd, uiCmdLen, pucResp,
-                        puiRespLen);
-    if (pucCmd == nullptr || pucResp == nullptr || puiRespLen == nullptr) return emvjni::kExchangeErr;
-    timeval start;
-    platform::wallClock(&start);
-    s32 ret;
-    if (!contact && nfc) {
-        ret = EmvTransmit(pucCmd, uiCmdLen, pucResp, puiRespLen);
-    } else {
-        s32 n = 0;
-        ret = contact ? sdkIccExchangeAPDU(0, pucCmd, uiCmdLen, pucResp, &n)
-                      : sdkRfExchangeAPDU(pucCmd, uiCmdLen, pucResp, &n);
-        *puiRespLen = ret == 0 && n > 0 ? static_cast<u32>(n) : 0;
-    }
-    sdkPrintfDebug("APDU time=%u\n", static_cast<unsigned>(elapsedMs(start)));
-    return ret != 0 ? emvjni::kExchangeErr : 0;
-}
-
 s32 EmvTransmit(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen) {
     return hostApdu("sdkEmvTransmit", pucCmd, uiCmdLen, pucResp, puiRespLen);
-}
-
-s32 GetRand(u8* pucOut, u32 uiCount) {
-    if (pucOut == nullptr) return -1;
-    return platform::randomBytes(pucOut, uiCount % 256) ? 0 : -1;
 }
 
 s32 SelApp(s32, const char* const* ppcAppNames, s32 siNum) {
@@ -295,6 +266,7 @@ void EmvCoreInit(void) {
         AdviceProc,
     };
     sdkEmvSetCallBackFunc(&table);
+    cmd::setHostExchange(hostExchange);
     gInit = Init::kDone;
     sdkPrintfDebug("EMV Core Version:%s", emvjni::kKernelVersion);
     sdkPrintfDebug("in EmvCoreInit end.\n");

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr s32 EMV_NOT_SUPPORTED = -1008;  // the same value the device library gives a missing operation
 constexpr std::size_t kAmount = 6;
 constexpr std::size_t kDate = 3;
 

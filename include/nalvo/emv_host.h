@@ -2,26 +2,21 @@
  * table; ConfirmCardNo and OnlineProc are the host steps of the contact transaction driver. Those that
  * reach Java use the context of the JNI entry point that is running (none outside one: -2 or -1). */
 #pragma once
+#include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
 
-/* Response buffer the exchange slot writes into (a contact response as the device library gives it). */
-#define EMV_APDU_RSP_MAX 3088
-
 /* Initialises the device library (sdkSysInit) and, when it answered, registers the seventeen defaults. */
 TARVIX_API void EmvCoreInit(void);
 
-/* Slot 5: the card APDU through the device library (contact slot 0, the contactless reader or the host's
- * NFC channel) or, with ucUseCallBackApdu, through the host. pucResp holds EMV_APDU_RSP_MAX bytes.
- * 0 with the response and SW1 SW2; -1 when the exchange failed or the answer was shorter than 2 bytes
- * or longer than the buffer. */
-TARVIX_API s32 ExchangeApdu(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen);
-/* A contactless APDU through the host's "sdkEmvTransmit"; results as ExchangeApdu. */
+/* A contactless APDU through the host's "sdkEmvTransmit" (pucResp holds EMV_APDU_RSP_MAX bytes): 0 with the
+ * response and SW1 SW2; -1 when the host failed or answered fewer than 2 or more than EMV_APDU_RSP_MAX bytes.
+ * Slot 5 (ExchangeApdu) and slot 6 (GetRand) are the card command layer's (nalvo/emv_cmd.h); with
+ * ucUseCallBackApdu, or for contactless APDUs with ucNativeNfcActive, slot 5 sends through the host's
+ * "sdkEmvOnExchangeApdu" or, contactless with ucNativeNfcActive, "sdkEmvTransmit". */
 TARVIX_API s32 EmvTransmit(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen);
-/* Slot 6: uiCount % 256 bytes from the OS generator; 0, or -1 when it failed. */
-TARVIX_API s32 GetRand(u8* pucOut, u32 uiCount);
 /* Slot 10: the host's choice among the names (an index, or negative to cancel); -2 without the host method. */
 TARVIX_API s32 SelApp(s32 siLanguage, const char* const* ppcAppNames, s32 siNum);
 /* Slot 12: PIN kind 0 online (8-byte PIN block out), 1 offline plaintext (8-byte ISO 9564 format 2 block

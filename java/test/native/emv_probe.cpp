@@ -118,11 +118,6 @@ JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_onlineProc(JNIEnv* env, jcl
     return OnlineProc();
 }
 
-JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_getRand(JNIEnv*, jclass, jint count) {
-    u8 out[256];
-    return GetRand(out, static_cast<u32>(count));
-}
-
 // The terminal record as the kernel holds it.
 JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_termParam(JNIEnv* env, jclass) {
     jbyteArray a = env->NewByteArray(sizeof(EmvTermParam));

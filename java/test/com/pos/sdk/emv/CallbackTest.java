@@ -353,7 +353,6 @@ class CallbackTest {
         assertEquals(List.of("6222021234567890", "4111111111111111"), asked);
         NalvoJni.setCallbacks(null);
         assertEquals(-1, EmvProbe.onlineProc(), "the default host did not go online");
-        assertEquals(0, EmvProbe.getRand(300));
     }
 
     @Test

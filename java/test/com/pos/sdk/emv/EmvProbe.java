@@ -35,8 +35,6 @@ final class EmvProbe {
 
     static native int onlineProc();
 
-    static native int getRand(int count);
-
     static native byte[] termParam();
 
     static native int roundTrips(int n);
