@@ -10,6 +10,9 @@
 #include "tarvix/link.h"
 #include "tarvix/scp03.h"
 
+// The public response size is the link's body buffer.
+static_assert(SDK_ICC_RSP_MAX == sp::kMsgBuf);
+
 namespace cards {
 namespace {
 

@@ -32,7 +32,7 @@ s32 recvPlain(u8* buf, u32 size, u32 timeoutMs) {
 
 s32 lastResponse(u8* buf, u32 size) {
     sdkDebug("sdkSysGetLastCmd");
-    u8 body[kBodyMax];
+    u8 body[kMsgBuf];
     s32 ret = openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200));
     if (ret == 0) {
         const u8 code[2] = {cmd::LAST_RESPONSE.cls, cmd::LAST_RESPONSE.num};
@@ -173,14 +173,14 @@ TARVIX_API s32 sdkDeviceClose(u32 uiPort) { return sp::closeDevice(uiPort); }
 TARVIX_API s32 sysDeviceClose(u32 uiPort) { return sp::closeDevice(uiPort); }
 
 TARVIX_API s32 sdkDeviceRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::deviceRecv(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::deviceRecv(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 
 TARVIX_API s32 sdkDeviceRecvData2(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::recvPlain(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::recvPlain(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 
-TARVIX_API s32 sdkSysGetLastCmd(u8* pucBuf) { return sp::lastResponse(pucBuf, static_cast<u32>(sp::kBodyMax)); }
+TARVIX_API s32 sdkSysGetLastCmd(u8* pucBuf) { return sp::lastResponse(pucBuf, static_cast<u32>(sp::kMsgBuf)); }
 
 TARVIX_API s32 processSysSpRet(u8 ucStatus) { return sp::mapWithBase(0, ucStatus); }
 TARVIX_API s32 processMposSpRet(u8 ucStatus) { return sp::mapWithBase(0, ucStatus); }

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "link/frame.h"
 #include "tarvix/errors.h"
 #include "tarvix/link.h"
 #include "tarvix/types.h"
@@ -32,7 +33,6 @@
 namespace sp {
 
 inline constexpr u32 kDefaultTimeout = 3500;
-inline constexpr std::size_t kMsgBuf = 3088;  // request data and response body buffers
 
 // A command code in wire order: class first (01 54 = class 0x01, number 0x54).
 struct Cmd {
