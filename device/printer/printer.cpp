@@ -1,23 +1,23 @@
 // Receipt printer, label printer and cash drawer (class 0x60, label rows on 0C 35 to 0C 37):
 // one-line commands, and the two raster transfers with their flow control.
-#include "tarvix/prn.h"
+#include "printer/printer.h"
 
 #include <cstring>
 
 #include "platform/platform.h"
-#include "printer/printer.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
+#include "tarvix/prn.h"
 
 namespace prn {
 namespace {
 
 constexpr u32 kPackage = SDK_PRN_PACKAGE;
-constexpr u32 kMaxBusy = 5;          // busy answers retried before one is returned
-constexpr u32 kRoomPollMs = 50;      // no room yet
-constexpr u32 kBusyPauseMs = 10;     // a busy answer
-constexpr u32 kRoomPauseUs = 50;     // between packages while there is room
-constexpr u32 kLabelPollPauseMs = 1; // between label status polls
+constexpr u32 kMaxBusy = 5;           // busy answers retried before one is returned
+constexpr u32 kRoomPollMs = 50;       // no room yet
+constexpr u32 kBusyPauseMs = 10;      // a busy answer
+constexpr u32 kRoomPauseUs = 50;      // between packages while there is room
+constexpr u32 kLabelPollPauseMs = 1;  // between label status polls
 constexpr s32 kLabelBusy = SDK_PRNERR_BASE - 1;
 constexpr u8 kModeSub = 0x07, kLocationSub = 0x05, kBackSub = 0x02, kForwardSub = 0x04;
 constexpr u8 kModeActive = 15, kModeIdle = 4;
@@ -251,7 +251,6 @@ TARVIX_API s32 sdkPrnBitmap2(u8 ucMode, const u8* pucData, u32 uiBpl, u32 uiLine
         stall.progress();
     }
     if (restLines == 0) return 0;
-    return labelPackage(stall, pucData + full * size, 0, bpl, static_cast<u16>(restLines), uiWaitAttempts,
-                        &resentOnce);
+    return labelPackage(stall, pucData + full * size, 0, bpl, static_cast<u16>(restLines), uiWaitAttempts, &resentOnce);
 }
 }

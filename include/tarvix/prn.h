@@ -11,8 +11,6 @@ TARVIX_BEGIN_DECLS
 #define SDK_PRN_PACKAGE 1152
 /* Label packages carry this many raster lines. */
 #define SDK_PRN_LABEL_LINES 40
-/* sdkPrnBitmap and sdkPrnBitmap2 with nothing to print. */
-#define SDK_PRN_NOTHING 123
 /* A printer that makes no progress for this long ends the operation with SDK_TIMEOUT: a package
  * not accepted, no room in its buffer, a label printer that stays busy. */
 #define SDK_PRN_STALL_MS 30000

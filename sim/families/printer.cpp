@@ -46,20 +46,26 @@ std::uint8_t printable(const PrinterState& p) {
     return p.state;
 }
 
-void addRows(std::vector<std::uint8_t>& img, int width, int n) { img.insert(img.end(), static_cast<std::size_t>(n * width), 255); }
+void addRows(std::vector<std::uint8_t>& img, int width, int n) {
+    img.insert(img.end(), static_cast<std::size_t>(n * width), 255);
+}
+
+// One raster line (most significant bit leftmost, 1 black) appended as a row of pixels.
+void addRasterRow(std::vector<std::uint8_t>& img, int width, const std::uint8_t* bits) {
+    addRows(img, width, 1);
+    std::uint8_t* row = &img[img.size() - static_cast<std::size_t>(width)];
+    for (int x = 0; x < width; ++x) {
+        if ((bits[x / 8] & (0x80 >> (x % 8))) != 0) row[x] = 0;
+    }
+}
 
 std::string outDir(PrinterState& p) { return p.outDir.empty() ? render::outputDir("printer") : p.outDir; }
 
 void finishPage(PrinterState& p) {
     if (!p.partialLine.empty()) {
         p.partialLine.resize(PrinterState::kLineBytes, 0);
-        Bytes line = p.partialLine;
+        addRasterRow(p.page, PrinterState::kDots, p.partialLine.data());
         p.partialLine.clear();
-        addRows(p.page, PrinterState::kDots, 1);
-        std::uint8_t* row = &p.page[p.page.size() - PrinterState::kDots];
-        for (int x = 0; x < PrinterState::kDots; ++x) {
-            if ((line[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0) row[x] = 0;
-        }
     }
     if (p.page.empty()) return;
     std::string path = render::nextNumbered(outDir(p));
@@ -72,11 +78,7 @@ void raster(PrinterState& p, const Bytes& data) {
     for (std::uint8_t b : data) {
         p.partialLine.push_back(b);
         if (p.partialLine.size() < PrinterState::kLineBytes) continue;
-        addRows(p.page, PrinterState::kDots, 1);
-        std::uint8_t* row = &p.page[p.page.size() - PrinterState::kDots];
-        for (int x = 0; x < PrinterState::kDots; ++x) {
-            if ((p.partialLine[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0) row[x] = 0;
-        }
+        addRasterRow(p.page, PrinterState::kDots, p.partialLine.data());
         p.partialLine.clear();
     }
 }
@@ -182,13 +184,7 @@ void labelPackage(Sim& s, const Command& c, Bytes& body) {
         finishLabel(p);
         p.labelWidth = width;
     }
-    for (std::size_t y = 0; y < lines; ++y) {
-        addRows(p.label, width, 1);
-        std::uint8_t* row = &p.label[p.label.size() - static_cast<std::size_t>(width)];
-        for (int x = 0; x < width; ++x) {
-            if ((d[kLabelHead + y * bpl + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0) row[x] = 0;
-        }
-    }
+    for (std::size_t y = 0; y < lines; ++y) addRasterRow(p.label, width, &d[kLabelHead + y * bpl]);
     if (d[0] == 0) finishLabel(p);
 }
 
@@ -213,9 +209,8 @@ void install(Sim& sim) {
         p.cutMode = c.data[0];
         finishPage(p);
     });
-    on(sim, 0x0A, [](PrinterState&, Sim&, const Command&, Bytes& body) {
-        body.insert(body.end(), kInfo, kInfo + sizeof kInfo);
-    });
+    on(sim, 0x0A,
+       [](PrinterState&, Sim&, const Command&, Bytes& body) { body.insert(body.end(), kInfo, kInfo + sizeof kInfo); });
     on(sim, 0x0B, [](PrinterState& p, Sim&, const Command& c, Bytes& body) {
         if (c.data != Bytes{0x01}) {
             body = {kBadRequest};
@@ -229,7 +224,8 @@ void install(Sim& sim) {
             return;
         }
         if ((body[0] = printable(p)) != 0) return;
-        std::uint32_t d = (static_cast<std::uint32_t>(c.data[0]) << 24) | (c.data[1] << 16) | (c.data[2] << 8) | c.data[3];
+        std::uint32_t d =
+            (static_cast<std::uint32_t>(c.data[0]) << 24) | (c.data[1] << 16) | (c.data[2] << 8) | c.data[3];
         addRows(p.page, PrinterState::kDots, static_cast<int>(std::min(d, kMaxFeedRows)));
     });
     on(sim, 0x11, [](PrinterState& p, Sim&, const Command& c, Bytes& body) {

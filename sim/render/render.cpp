@@ -13,8 +13,7 @@
 namespace spsim::render {
 namespace {
 
-bool writePng(const std::string& path, int width, int height, int colorType, int channels,
-              const std::uint8_t* pixels) {
+bool writePng(const std::string& path, int width, int height, int colorType, int channels, const std::uint8_t* pixels) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -122,9 +121,11 @@ int Font::draw(const std::u32string& s, int x, int y, const std::function<void(i
         for (unsigned row = 0; row < bm.rows; ++row) {
             const unsigned char* line = bm.buffer + static_cast<std::ptrdiff_t>(row) * bm.pitch;
             for (unsigned col = 0; col < bm.width; ++col) {
-                bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] & (0x80 >> (col % 8))) != 0
-                                                              : line[col] >= 128;
-                if (on) plot(x + g->bitmap_left + static_cast<int>(col), baseline - g->bitmap_top + static_cast<int>(row), 255);
+                bool on =
+                    bm.pixel_mode == FT_PIXEL_MODE_MONO ? (line[col / 8] & (0x80 >> (col % 8))) != 0 : line[col] >= 128;
+                if (on)
+                    plot(x + g->bitmap_left + static_cast<int>(col), baseline - g->bitmap_top + static_cast<int>(row),
+                         255);
             }
         }
         x += static_cast<int>(g->advance.x >> 6);

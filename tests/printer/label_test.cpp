@@ -146,7 +146,8 @@ TEST_F(PrinterLink, LabelRasterIsWrittenBitExactWhenTheLastPackageArrives) {
     int wrong = 0;
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
-            bool black = (data[static_cast<std::size_t>(y) * bpl + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0;
+            bool black =
+                (data[static_cast<std::size_t>(y) * bpl + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) != 0;
             wrong += (*img.at(x, y) == 0) != black ? 1 : 0;
         }
     }

@@ -286,13 +286,14 @@ TEST_F(PrinterLink, TextFollowsAlignmentSizeRowGapAndGray) {
         const char* name;
         u8 align, size, gap, gray;
         const char* text;
-        int height;                    // page rows
+        int height;  // page rows
         std::function<bool(const Box&)> placed;
         std::uint8_t inkValue;
     };
     const Case cases[] = {
         {"left", 0, 1, 0, 3, "TOTAL", 16, [](const Box& b) { return b.left < 4 && b.right < 60; }, 0},
-        {"centre", 1, 1, 0, 3, "TOTAL", 16, [](const Box& b) { return std::abs((b.left + b.right) / 2 - 192) <= 4; }, 0},
+        {"centre", 1, 1, 0, 3, "TOTAL", 16, [](const Box& b) { return std::abs((b.left + b.right) / 2 - 192) <= 4; },
+         0},
         {"right", 2, 1, 0, 3, "TOTAL", 16, [](const Box& b) { return b.right >= 376 && b.left > 300; }, 0},
         {"largerFont", 0, 3, 0, 3, "TOTAL", 32, [](const Box& b) { return b.bottom - b.top >= 16; }, 0},
         {"rowGap", 0, 1, 10, 3, "TOTAL", 26, [](const Box& b) { return b.bottom < 16; }, 0},
@@ -314,7 +315,8 @@ TEST_F(PrinterLink, TextFollowsAlignmentSizeRowGapAndGray) {
         ASSERT_TRUE(testsupport::readPng(printer().pages[0], &img));
         EXPECT_EQ(img.height, c.height) << c.name;
         Box b = ink(img);
-        EXPECT_TRUE(c.placed(b)) << c.name << " ink " << b.left << ".." << b.right << " x " << b.top << ".." << b.bottom;
+        EXPECT_TRUE(c.placed(b)) << c.name << " ink " << b.left << ".." << b.right << " x " << b.top << ".."
+                                 << b.bottom;
         std::uint8_t darkest = 255;
         for (std::uint8_t v : img.px) darkest = std::min(darkest, v);
         EXPECT_EQ(darkest, c.inkValue) << c.name;

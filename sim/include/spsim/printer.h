@@ -44,15 +44,15 @@ struct PrinterState {
 
     // The page in progress: rows of kDots gray pixels (0 black, 255 white).
     std::vector<std::uint8_t> page;
-    Bytes partialLine;  // raster bytes of a line not yet complete
+    Bytes partialLine;               // raster bytes of a line not yet complete
     std::vector<std::string> pages;  // PNG files written
 
     // Label printer: its own head width (bytes a line come with each package) and label length.
     int labelMode = 0;
     Bytes labelModeRecord;
-    std::uint8_t labelModeStatus = 0;  // what 0C 37 07 answers (a refused mode is not taken)
+    std::uint8_t labelModeStatus = 0;             // what 0C 37 07 answers (a refused mode is not taken)
     std::deque<std::uint8_t> labelPackageStatus;  // status of the next label packages (1 busy)
-    int labelBusyPolls = 0;                        // 0C 36 answers busy this many times
+    int labelBusyPolls = 0;                       // 0C 36 answers busy this many times
     int labelStatusPolls = 0;
     int labelFeeds = 0;
     std::vector<std::uint8_t> label;
