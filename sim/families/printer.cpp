@@ -148,7 +148,21 @@ void bitmapPackage(PrinterState& p, const Command& c, Bytes& body) {
     body.push_back(static_cast<std::uint8_t>(report));
 }
 
-bool labelSide(Sim& s, const Command&) { return !s.state<ExternalPort>().enabled; }
+// With the external port switched on (0C 34) 0C 35 and 0C 36 are its own. Off, a 0C 35 laid out
+// as a label package (more flag, 00, bytes a line, lines, the lines) goes to the label printer, and
+// 0C 36 follows whichever of the two the last 0C 35 went to.
+bool labelLayout(const Bytes& d) {
+    return d.size() >= kLabelHead && d[1] == 0 && d[2] != 0 &&
+           d.size() == kLabelHead + static_cast<std::size_t>(d[2]) * static_cast<std::size_t>((d[3] << 8) | d[4]);
+}
+bool labelPackageSide(Sim& s, const Command& c) {
+    auto& p = s.state<PrinterState>();
+    p.labelEngaged = !s.state<ExternalPort>().enabled && labelLayout(c.data);
+    return p.labelEngaged;
+}
+bool labelStatusSide(Sim& s, const Command&) {
+    return !s.state<ExternalPort>().enabled && s.state<PrinterState>().labelEngaged;
+}
 
 void finishLabel(PrinterState& p) {
     if (p.label.empty() || p.labelWidth == 0) return;
@@ -163,16 +177,8 @@ void labelPackage(Sim& s, const Command& c, Bytes& body) {
     auto& p = s.state<PrinterState>();
     body = {0x00};
     const Bytes& d = c.data;
-    if (d.size() < kLabelHead) {
-        body = {kBadRequest};
-        return;
-    }
     std::size_t bpl = d[2];
     std::size_t lines = static_cast<std::size_t>((d[3] << 8) | d[4]);
-    if (bpl == 0 || d.size() != kLabelHead + bpl * lines) {
-        body = {kBadRequest};
-        return;
-    }
     p.labelPackages.push_back(d);
     if (!p.labelPackageStatus.empty()) {
         body[0] = p.labelPackageStatus.front();
@@ -234,8 +240,8 @@ void install(Sim& sim) {
     });
     on(sim, 0x12, [](PrinterState& p, Sim&, const Command& c, Bytes& body) { bitmapPackage(p, c, body); });
 
-    sim.claim(kLink, 0x35, labelSide, labelPackage);
-    sim.claim(kLink, 0x36, labelSide, [](Sim& s, const Command&, Bytes& body) {
+    sim.claim(kLink, 0x35, labelPackageSide, labelPackage);
+    sim.claim(kLink, 0x36, labelStatusSide, [](Sim& s, const Command&, Bytes& body) {
         auto& p = s.state<PrinterState>();
         ++p.labelStatusPolls;
         body = {0x00};

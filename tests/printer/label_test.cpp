@@ -154,23 +154,32 @@ TEST_F(PrinterLink, LabelRasterIsWrittenBitExactWhenTheLastPackageArrives) {
     EXPECT_EQ(wrong, 0);
 }
 
-// 0C 35 and 0C 36 are the external port's while it is switched on, the label printer's
-// otherwise; 0C 37 without a body is the clock.
+// 0C 35 and 0C 36 are the external port's while it is switched on; off, a label package goes to
+// the label printer and 0C 36 follows the last 0C 35; 0C 37 without a body is the clock.
 TEST_F(PrinterLink, SharedCodesReachTheFamilyTheSpIsIn) {
+    auto& port = sim.state<spsim::ExternalPort>();
     Bytes data(48, 0xF0);
     ASSERT_EQ(sdkPrnBitmap2(0, data.data(), 48, 1, 1), 0);
     EXPECT_EQ(printer().labelPackages.size(), 1u);
+    ASSERT_EQ(sdkgetLabelPrnStatus(), 0);
+    EXPECT_EQ(printer().labelStatusPolls, 1);
+    EXPECT_EQ(port.pollCount, 0);
 
     ASSERT_EQ(sdkSetExternalPort(1, 0), 0);
-    auto& port = sim.state<spsim::ExternalPort>();
+    // A body laid out like a label package still belongs to the port while it is on.
+    ASSERT_EQ(sendLabelPackage(data.data(), 0, 48, 1), 0);
     ASSERT_EQ(sdkExternalPortSend(4, reinterpret_cast<const u8*>("ABCD")), 0);
     EXPECT_EQ(printer().labelPackages.size(), 1u);
     ASSERT_EQ(port.sink.packages.size(), 1u);
     EXPECT_EQ(port.sink.packages[0], (Bytes{'A', 'B', 'C', 'D'}));
+    int polls = port.pollCount;
+    ASSERT_EQ(sdkgetLabelPrnStatus(), 0);
+    EXPECT_EQ(port.pollCount, polls + 1);
+    EXPECT_EQ(printer().labelStatusPolls, 1);
 
     ASSERT_EQ(sdkSetExternalPort(0, 0), 0);
-    ASSERT_EQ(sdkgetLabelPrnStatus(), 0);
-    EXPECT_EQ(printer().labelStatusPolls, 1);
+    ASSERT_EQ(sdkPrnBitmap2(0, data.data(), 48, 1, 1), 0);
+    EXPECT_EQ(printer().labelPackages.size(), 2u);
 
     u8 rtc[32] = {};
     ASSERT_EQ(sdkGetRtcDateTime(rtc), 0);

@@ -49,6 +49,7 @@ struct PrinterState {
 
     // Label printer: its own head width (bytes a line come with each package) and label length.
     int labelMode = 0;
+    bool labelEngaged = false;  // the last 0C 35 was a label package (0C 36 is then the label printer's)
     Bytes labelModeRecord;
     std::uint8_t labelModeStatus = 0;             // what 0C 37 07 answers (a refused mode is not taken)
     std::deque<std::uint8_t> labelPackageStatus;  // status of the next label packages (1 busy)
