@@ -23,4 +23,20 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
     return nullptr;
 }
 
+const std::vector<CardKind>& cardKinds() {
+    static const std::vector<CardKind> kinds = {
+        {"emv", "payment card: ATR/ATS, PSE, PPSE and one application (A0 00 00 00 03 10 10)"},
+        {"scripted", "programmable card answering 6D 00 to everything"},
+        {"idcard", "card of the identity-card reader (field only): UID, data file, records"},
+        {"thaiid", "Thai national ID card: the applet, four fields and a photograph"},
+    };
+    return kinds;
+}
+
+std::string cardKindNames() {
+    std::string names;
+    for (const CardKind& k : cardKinds()) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
+
 }  // namespace simcards
