@@ -75,7 +75,7 @@ const Command* findCommand(const std::string& name) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        tool::overview(stderr);
+        tool::complain("no command (usage: tarvix COMMAND [ARGUMENTS]; 'tarvix help' lists the commands)");
         return tool::kUsage;
     }
     const std::string first = argv[1];
