@@ -8,6 +8,7 @@
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "link/usb_host.h"
 #include "tarvix/debug.h"
 
 namespace sp {
@@ -141,20 +142,64 @@ s32 Response::copyData(void* dst, std::size_t dstSize, u32* outLen) const {
 DeviceSession::DeviceSession() : open_(openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200))) {}
 DeviceSession::~DeviceSession() { closeDevice(kSpPort); }
 
-s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+// Closes the road on every path, whatever its open gave.
+class RoadSession {
+public:
+    explicit RoadSession(const Road& road) : road_(road), open_(road.open()) {}
+    ~RoadSession() { road_.close(); }
+    RoadSession(const RoadSession&) = delete;
+    RoadSession& operator=(const RoadSession&) = delete;
+    s32 openResult() const { return open_; }
+
+private:
+    const Road& road_;
+    s32 open_;
+};
+
+void wipeLinkBuffers() {
+    wipeSendFrames();
+    usb::wipeStaging();
+}
+
+// A secret exchange leaves nothing in the link's buffers once it has ended, road closed.
+class WipeAfter {
+public:
+    explicit WipeAfter(bool secret) : secret_(secret) {}
+    ~WipeAfter() {
+        if (secret_) wipeLinkBuffers();
+    }
+    WipeAfter(const WipeAfter&) = delete;
+    WipeAfter& operator=(const WipeAfter&) = delete;
+
+private:
+    bool secret_;
+};
+
+s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
+    WipeAfter wipe(r.isSecret());
     SecretScope secret(r.isSecret());
-    DeviceSession session;
+    RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();
     const u8 code[2] = {c.cls, c.num};
-    s32 ret = sdkDeviceSendData(code, r.data(), static_cast<u32>(r.size()));
+    s32 ret = road.send(code, r.data(), static_cast<u32>(r.size()));
     if (ret < 0) return ret;
-    ret = deviceRecv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
+    ret = road.recv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
     if (ret < 0) return ret;
-    if (ret == 0) return SDK_RECVERR;
+    if (ret == 0 || static_cast<std::size_t>(ret) > rsp.capacity()) return SDK_RECVERR;
     rsp.setLength(static_cast<std::size_t>(ret));
     return ret;
+}
+
+namespace {
+s32 openSp() { return openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200)); }
+void closeSp() { closeDevice(kSpPort); }
+const Road kSpRoad{openSp, closeSp, sdkDeviceSendData, deviceRecv};
+}  // namespace
+
+s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+    return exchangeOn(kSpRoad, c, r, timeoutMs, rsp);
 }
 
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map) {

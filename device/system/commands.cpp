@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/board.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
@@ -26,9 +27,6 @@ s32 simple(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefault
 
 u16 low16(u32 v) { return static_cast<u16>(v & 0xFFFFu); }
 
-bool ledByCommand(s32 tag) { return tag == 0 || tag == 1 || tag == 10 || tag == 16 || tag == 18; }
-constexpr s32 kLedFileTag = 2;
-
 }  // namespace
 }  // namespace sys
 
@@ -46,9 +44,9 @@ TARVIX_API s32 sdkSysFirmwareVer(u8* pcVer) {
 }
 
 TARVIX_API s32 sdkSysSetLed(u8 ucFlags, s32 siOn) {
-    s32 tag = getDeviceplatformTag();
-    if (tag == sys::kLedFileTag) return sys::setLedByFiles(ucFlags, siOn);
-    if (!sys::ledByCommand(tag)) return SDK_NOTSUPPORT;
+    board::Leds leds = board::forTag(getDeviceplatformTag()).leds;
+    if (leds == board::Leds::kFiles) return sys::setLedByFiles(ucFlags, siOn);
+    if (leds != board::Leds::kCommand) return SDK_NOTSUPPORT;
     return sys::simple(cmd::SYS_SET_LED, sp::req(ucFlags, static_cast<u8>(siOn == 1 ? 1 : 0)));
 }
 
