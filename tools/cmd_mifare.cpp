@@ -34,9 +34,8 @@ int cardInField() {
     if (int e = tool::connect(); e != kOk) return e;
     if (int e = tool::report("field on", locked("sdkRfPowerOn", sdkRfPowerOn)); e != kOk) return e;
     u8 type = 0, uidLen = 0, infoLen = 0, uid[SDK_RF_UID_MAX], info[SDK_RF_UID_MAX];
-    return tool::report("card search", locked("sdkRfSearchCard", [&] {
-                            return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info);
-                        }));
+    return tool::report("card search", locked("sdkRfSearchCard",
+                                              [&] { return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info); }));
 }
 
 void printHex(const u8* p, std::size_t n) {
@@ -72,9 +71,8 @@ int mifare(const Command& self, const Args& args) {
     if (int e = cardInField(); e != kOk) return e;
     const u8 b = static_cast<u8>(block);
     const u8 which = keyText[0] == 'A' ? kKeyA : kKeyB;
-    if (int e = tool::report("key", locked("sdkMifVerifyKey", [&] {
-                                 return sdkMifVerifyKey(which, b, key.data(), SDK_MIF_KEY_LEN);
-                             }));
+    if (int e = tool::report(
+            "key", locked("sdkMifVerifyKey", [&] { return sdkMifVerifyKey(which, b, key.data(), SDK_MIF_KEY_LEN); }));
         e != kOk)
         return e;
     if (verb == "read") {
@@ -87,9 +85,9 @@ int mifare(const Command& self, const Args& args) {
         return tool::report("write", locked("sdkMifWriteBlock", [&] { return sdkMifWriteBlock(b, data.data()); }));
     if (op != "get") {
         const u8 code = op == "inc" ? kIncrement : kDecrement;
-        if (int e = tool::report("value operation", locked("sdkMifValueOperate", [&] {
-                                     return sdkMifValueOperate(b, code, static_cast<s32>(amount));
-                                 }));
+        if (int e = tool::report(
+                "value operation",
+                locked("sdkMifValueOperate", [&] { return sdkMifValueOperate(b, code, static_cast<s32>(amount)); }));
             e != kOk)
             return e;
     }
@@ -131,9 +129,8 @@ int ntag(const Command& self, const Args& args) {
         return tool::report("write", locked("sdkNtagFastWrite", [&] { return sdkNtagFastWrite(p, data.data()); }));
     static u8 out[256 * SDK_NTAG_PAGE_LEN];
     u32 len = 0;
-    const int e = tool::report("read", locked("sdkNtagFastRead", [&] {
-                                   return sdkNtagFastRead(p, static_cast<u8>(last), out, &len);
-                               }));
+    const int e = tool::report(
+        "read", locked("sdkNtagFastRead", [&] { return sdkNtagFastRead(p, static_cast<u8>(last), out, &len); }));
     if (e != kOk) return e;
     for (u32 i = 0; i < len; i += SDK_NTAG_PAGE_LEN) {
         std::printf("%3lu: ", page + i / SDK_NTAG_PAGE_LEN);

@@ -72,7 +72,7 @@ const StartCase kStarts[] = {
      withSysroot,
      {"TARVIX_SIM_CARDS=slot0=emv,slot1=bogus"},
      1,
-     "cannot use 'slot1=bogus' (places slot0..slot3 and field, kinds emv, scripted, idcard, thaiid)"},
+     "cannot use 'slot1=bogus' (places slot0..slot3 and field, kinds emv, scripted, idcard, thaiid, "},
     {"UnknownOption",
      [](const testsupport::TempSysroot&) { return std::vector<std::string>{"--fast"}; },
      {},
@@ -103,7 +103,7 @@ TEST(Spsim, HelpListsEveryOptionAndCardKind) {
     const Outcome o = run(kSim, {"--help"});
     EXPECT_EQ(o.exit, 0);
     for (const char* word : {"--sysroot", "--link", "--host-socket", "TARVIX_SIM_CARDS", "slot0", "field", "  emv ",
-                             "  scripted ", "  idcard ", "  thaiid ", "tarvix icc insert"})
+                             "  scripted ", "  idcard ", "  thaiid ", "  mifare1k ", "tarvix icc insert"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
 }
 
