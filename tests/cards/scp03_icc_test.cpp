@@ -5,7 +5,7 @@
 
 #include "cards/commands.h"
 #include "cards_fixture.h"
-#include "common/crypto/scp03.h"
+#include "device/crypto/scp03.h"
 #include "spsim/scp03.h"
 #include "tarvix/icc.h"
 #include "tarvix/load.h"
