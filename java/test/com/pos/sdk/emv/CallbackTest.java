@@ -379,6 +379,25 @@ class CallbackTest {
     }
 
     @Test
+    void anEntryPointCalledFromACallbackHandsTheContextBack() {
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public int onSelApp(String[] names) {
+                asked.add("trans " + NalvoJni.sdkEmvTrans(new byte[1], new byte[6], new byte[1]));
+                return 0;
+            }
+
+            @Override
+            public int onConfirmCardNo(String pan) {
+                asked.add("confirm " + pan);
+                return 7;
+            }
+        });
+        assertEquals(7, EmvProbe.selectThenConfirm("6222".getBytes(StandardCharsets.US_ASCII)));
+        assertEquals(List.of("trans -1008", "confirm 6222"), asked);
+    }
+
+    @Test
     void theSysPackageLeavesTheContactlessCapabilitiesAtZero() throws Exception {
         init(com.pos.sdk.emv.sys.NalvoJni.class, 0, 1);
         byte[] sys = EmvProbe.termParam();
