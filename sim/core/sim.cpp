@@ -97,6 +97,12 @@ void Sim::on(std::uint8_t cls, std::uint8_t num, Handler h) {
     handlers_[static_cast<std::uint16_t>((cls << 8) | num)] = std::move(h);
 }
 
+Handler Sim::handler(std::uint8_t cls, std::uint8_t num) const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    auto it = handlers_.find(static_cast<std::uint16_t>((cls << 8) | num));
+    return it != handlers_.end() ? it->second : Handler{};
+}
+
 Bytes Sim::dispatch(const Command& cmd) {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (cmd.cls == kLinkClass && cmd.num == kLastResponse) return last_;

@@ -49,6 +49,8 @@ public:
 
     // Families register their handlers here (also used by tests for one-off commands).
     void on(std::uint8_t cls, std::uint8_t num, Handler h);
+    // The handler registered for a code (empty when none), so a shared code can be wrapped.
+    Handler handler(std::uint8_t cls, std::uint8_t num) const;
 
     // One request frame (STX LEN cmd data LRC) in, one answer out.
     Outgoing respond(const Bytes& requestFrame);
