@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/board.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
@@ -21,14 +22,10 @@ constexpr std::size_t kInfoDataOffset = 3;
 constexpr std::size_t kSnBcdMax = 12;
 constexpr std::size_t kDevNameLen = 12;
 constexpr std::size_t kLinkTestLen = 1024;
-constexpr s32 kLinkTestMismatch = -100;
 
 s32 simple(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefaultTimeout, processSysSpRet); }
 
 u16 low16(u32 v) { return static_cast<u16>(v & 0xFFFFu); }
-
-bool ledByCommand(s32 tag) { return tag == 0 || tag == 1 || tag == 10 || tag == 16 || tag == 18; }
-constexpr s32 kLedFileTag = 2;
 
 }  // namespace
 }  // namespace sys
@@ -47,9 +44,9 @@ TARVIX_API s32 sdkSysFirmwareVer(u8* pcVer) {
 }
 
 TARVIX_API s32 sdkSysSetLed(u8 ucFlags, s32 siOn) {
-    s32 tag = getDeviceplatformTag();
-    if (tag == sys::kLedFileTag) return sys::setLedByFiles(ucFlags, siOn);
-    if (!sys::ledByCommand(tag)) return SDK_NOTSUPPORT;
+    board::Leds leds = board::forTag(getDeviceplatformTag()).leds;
+    if (leds == board::Leds::kFiles) return sys::setLedByFiles(ucFlags, siOn);
+    if (leds != board::Leds::kCommand) return SDK_NOTSUPPORT;
     return sys::simple(cmd::SYS_SET_LED, sp::req(ucFlags, static_cast<u8>(siOn == 1 ? 1 : 0)));
 }
 
@@ -172,7 +169,7 @@ TARVIX_API s32 sdkSpiTest(void) {
         u8 b = 0;
         if (!rsp.u8(1 + i, &b) || b != pattern[i]) {
             sdkDebug("ucRecvParam[%d] = %02X\n", static_cast<int>(i + 1), b);
-            return sys::kLinkTestMismatch;
+            return SDK_LINKTEST_MISMATCH;
         }
     }
     sdkDebug("Succeed\n");

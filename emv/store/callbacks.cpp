@@ -46,23 +46,22 @@ s32 LoadCapkByIndex(s32 siIndex, EmvCapkRec* ptCapk) {
 }
 
 s32 LoadCapkByRIDCAPKIndex(const u8* pucRid, u8 ucIndex, EmvCapkRec* ptCapk) {
-    if (pucRid == nullptr || ptCapk == nullptr) return store::kNotFound;
+    if (pucRid == nullptr || ptCapk == nullptr) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetCapkRecNum(); ++i) {
         EmvCapkRec key;
         const u32 r = ReadCapkRecFile(i, &key);
         if (r != EMV_STORE_OK) return static_cast<s32>(r);
         if (key.ucIndex != ucIndex || std::memcmp(key.rid, pucRid, store::kRidLen) != 0) continue;
         // YYMMDD BCD compares byte by byte like the dates it stands for.
-        if (std::memcmp(_gtEmvTransParam.ucTransDate, key.ucExpDate, sizeof key.ucExpDate) > 0)
-            return store::kKeyExpired;
+        if (std::memcmp(_gtEmvTransParam.ucTransDate, key.ucExpDate, sizeof key.ucExpDate) > 0) return EMV_CAPK_EXPIRED;
         *ptCapk = key;
-        return 0;
+        return EMV_OK;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 LoadRevocList(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial) {
-    if (pucRid == nullptr || pucCertSerial == nullptr) return store::kNotFound;
+    if (pucRid == nullptr || pucCertSerial == nullptr) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetRevocationListRecNum(); ++i) {
         RevocationListRec rec;
         const u32 r = ReadRevocationListRecFile(i, &rec);
@@ -71,24 +70,24 @@ s32 LoadRevocList(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial) {
             std::memcmp(rec.ucCertiSerial, pucCertSerial, sizeof rec.ucCertiSerial) == 0)
             return 0;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq) {
-    if (pucPan == nullptr || ucPanLen == 0) return store::kNotFound;
+    if (pucPan == nullptr || ucPanLen == 0) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetBlackListRecNum(); ++i) {
         BlackListRec rec;
         const u32 r = ReadBlackListRecFile(i, &rec);
         if (r != EMV_STORE_OK) return static_cast<s32>(r);
         if (exceptionMatches(rec, pucPan, ucPanLen, ucPanSeq)) return 0;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 sdkEmvVerifyCAPK(const EmvCapkRec* ptCapk) {
     if (ptCapk == nullptr || ptCapk->ucModulLen > sizeof ptCapk->ucModul ||
         ptCapk->ucExponentLen > sizeof ptCapk->ucExponent)
-        return store::kCapkChecksumErr;
+        return EMV_CAPK_CHECKSUM;
     u8 data[store::kRidLen + 1 + sizeof ptCapk->ucModul + sizeof ptCapk->ucExponent];
     std::size_t n = 0;
     std::memcpy(data, ptCapk->rid, store::kRidLen);
@@ -100,6 +99,6 @@ s32 sdkEmvVerifyCAPK(const EmvCapkRec* ptCapk) {
     n += ptCapk->ucExponentLen;
     u8 digest[kShaLen];
     EmvHash(data, static_cast<u32>(n), digest);
-    return std::memcmp(digest, ptCapk->ucCheckSum, kShaLen) == 0 ? 0 : store::kCapkChecksumErr;
+    return std::memcmp(digest, ptCapk->ucCheckSum, kShaLen) == 0 ? 0 : EMV_CAPK_CHECKSUM;
 }
 }

@@ -24,8 +24,5 @@ s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq);
 }
 
 namespace store {
-inline constexpr s32 kKeyExpired = -12;
-inline constexpr s32 kNotFound = -16;
-inline constexpr s32 kCapkChecksumErr = -15;
 inline constexpr std::size_t kRidLen = 5;
 }  // namespace store

@@ -1,5 +1,6 @@
 // Ready-made cards by name, for the simulator program, the tool and the demo.
 #include "simcards/card.h"
+#include "simcards/profiles.h"
 
 namespace simcards {
 
@@ -20,7 +21,7 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
     if (kind == "scripted") return std::make_shared<ScriptedCard>();
     if (kind == "idcard") return std::make_shared<IdentityCard>();
     if (kind == "thaiid") return std::make_shared<ThaiIdCard>();
-    return nullptr;
+    return makeProfileCard(kind);
 }
 
 }  // namespace simcards

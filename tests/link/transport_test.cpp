@@ -56,7 +56,7 @@ TEST_P(HostLink, BrokenAnswerIsNotRecoveredOnHostChannels) {
 TEST_P(HostLink, MissingCallbacksAreParameterErrors) {
     SDK_CALLBACK_FUNC none{nullptr, nullptr};
     sdkSetCallBackFunc(&none);
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     EXPECT_EQ(sp::call(kEcho, sp::req(), sp::kDefaultTimeout, processSysSpRet), SDK_PARAMERR);
     EXPECT_EQ(GetParam() == sp::kModeBluetooth ? sdkBluetoothRecvData(body, 10) : sdkUsbRecvData(body, 10),
               SDK_PARAMERR);
@@ -152,10 +152,10 @@ TEST_F(UsbLink, FailedTransferClosesAndTheNextExchangeReopens) {
 
 TEST_F(UsbLink, LongLenIsRefusedAndLrcChecked) {
     ASSERT_EQ(sdkLibUsbOpen(0, 0x0802, 0x0005), 0);
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     const u8 code[2] = {spsim::kTestClass, spsim::kTestRaw};
     // Body of 3089 bytes announced: more than any caller holds.
-    static u8 big[sp::kBodyMax + 1];
+    static u8 big[sp::kMsgBuf + 1];
     ASSERT_EQ(sdkAPSendData(code, big, sizeof big), 0);
     EXPECT_EQ(sdkLibUsbRecvData(body, 500), SDK_RECVERR);
     sdkLibUsbClose();

@@ -328,4 +328,63 @@ public class TarvixSysJni {
 
     /** The identity card's 1280 data bytes; 0 or a result code. */
     public static native int sdkIDCardReadData(byte[] out);
+
+    // ---- Mifare Classic, Mifare Plus, NTAG (the card found by sdkRfSearchCard) ----
+
+    /** Authenticates the block's sector with keyLen bytes of key (key type as the SP numbers it); 0 or a result code. */
+    public static native int sdkMifVerifyKey(int keyType, int block, byte[] key, int keyLen);
+
+    /** Reads a 16-byte block into out (at least 16 bytes); 0 or a result code. */
+    public static native int sdkMifReadBlock(int block, byte[] out);
+
+    /** Writes the first 16 bytes of data into a block; 0 or a result code. */
+    public static native int sdkMifWriteBlock(int block, byte[] data);
+
+    /** Runs a value operation (as the SP numbers them) with value on a value block; 0 or a result code. */
+    public static native int sdkMifValueOperate(int block, int operation, int value);
+
+    /** Reads a value block's value into value[0]; 0 or a result code. */
+    public static native int sdkMifReadValue(int block, int[] value);
+
+    /** Changes a 6-byte sector key (selectors as the SP numbers them); 0 or a result code. */
+    public static native int sdkMifchangeKey(int selector1, int selector2, byte[] key);
+
+    /** Mifare Plus personalisation write of two bytes; 0 or a result code. */
+    public static native int sdkMfPlusWritePerso(byte[] data);
+
+    /** Commits the Mifare Plus personalisation; 0 or a result code. */
+    public static native int sdkMfPlusCommitPerso();
+
+    /** Switches the Mifare Plus security level with 16 bytes of switch data; 0 or a result code. */
+    public static native int sdkMfPlusSwitchLevel(int level, byte[] data);
+
+    /** Mifare Plus first authentication with AES key number keyNo and a 16-byte key; 0 or a result code. */
+    public static native int sdkMfPlusFirstAuthen(int keyNo, byte[] key);
+
+    /** Reads count (0..192) blocks of 16 bytes from block on; out holds count x 16 bytes; 0 or a result code. */
+    public static native int sdkMfPlusL3Read(int block, int count, byte[] out);
+
+    /** Writes count bytes of data from block on; the card's answer replaces them on success; 0 or a result code. */
+    public static native int sdkMfPlusL3Write(int block, int count, byte[] data);
+
+    /** The 8-byte NTAG version; 0 or a result code. */
+    public static native int sdkNtagVersion(byte[] out);
+
+    /** Reads pages start..end (4 bytes each) into out, the byte count in len[0]; 0 or a result code. */
+    public static native int sdkNtagFastRead(int start, int end, byte[] out, int[] len);
+
+    /** Writes 4 bytes into an NTAG page; 0 or a result code. */
+    public static native int sdkNtagFastWrite(int page, byte[] data);
+
+    /** The 3-byte NTAG counter; 0 or a result code. */
+    public static native int sdkNtagReadCnt(byte[] out);
+
+    /** Presents the 4-byte NTAG password; 0 or a result code. */
+    public static native int sdkNtagVerifyKey(byte[] pwd);
+
+    /** Sets the NTAG protection bytes (as the SP numbers them); 0 or a result code. */
+    public static native int sdkNtagKeyProtect(int first, int second);
+
+    /** Sets a new 4-byte NTAG password; 0 or a result code. */
+    public static native int sdkNtagChangeKey(byte[] pwd);
 }

@@ -65,7 +65,16 @@ s32 recvBody(u32* len, u8* buf, std::size_t size) {
 constexpr u32 kRoomPauseUs = 100;
 constexpr s32 kEmptySend = 123;
 const StreamOps kExternalPortStream{
-    sendPackage, queryRoom, kStreamWait, "checkRestBufLen = %d\n", kRoomPauseUs, false, 0, SDK_TIMEOUT, kEmptySend};
+    .sendPackage = sendPackage,
+    .queryRoom = queryRoom,
+    .busyAnswer = kStreamWait,
+    .queryLog = "checkRestBufLen = %d\n",
+    .pauseUs = kRoomPauseUs,
+    .pauseBeforeLast = false,
+    .maxQueries = 0,
+    .busyResult = SDK_TIMEOUT,
+    .emptyResult = kEmptySend,
+};
 
 }  // namespace sp
 
@@ -74,7 +83,7 @@ extern "C" {
 TARVIX_API s32 sdkSetExternalPort(u8 ucEnable, u8 ucPort) {
     s32 ret = sp::call(cmd::EXT_PORT_SET, sp::req(ucEnable, ucPort), sp::kPortTimeoutMs, processSysSpRet);
     if (ucEnable == 1) {
-        u8 drain[sp::kBodyMax];
+        u8 drain[sp::kMsgBuf];
         u32 len = 0;
         sdkExternalPortRcv(&len, drain);
     }
@@ -83,7 +92,7 @@ TARVIX_API s32 sdkSetExternalPort(u8 ucEnable, u8 ucPort) {
 
 TARVIX_API s32 sdkExternalPortRcv(u32* puiLen, u8* pucBuf) {
     if (puiLen == nullptr || pucBuf == nullptr) return SDK_PARAMERR;
-    return sp::recvBody(puiLen, pucBuf, sp::kBodyMax);
+    return sp::recvBody(puiLen, pucBuf, sp::kMsgBuf);
 }
 
 TARVIX_API s32 sdkExternalPortSend(u32 uiLen, const u8* pucData) {
@@ -100,7 +109,7 @@ TARVIX_API s32 sdkExternalPortRcvT(u32* puiLen, u8* pucBuf) {
     std::size_t index = 0;
     u32 restPolls = 0;
     for (;;) {
-        u8 chunk[sp::kBodyMax];
+        u8 chunk[sp::kMsgBuf];
         u32 got = 0;
         s32 ret = sdkExternalPortRcv(&got, chunk);
         sdkDebug("sdkExternalPortRcv = %d  len = %d\n", static_cast<int>(ret), static_cast<int>(got));
