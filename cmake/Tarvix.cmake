@@ -25,8 +25,15 @@ function(tarvix_library)
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   set_target_properties(${objs} PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Not the tree's root: common/ and platform/ are reached through a folder of links, so that
+  # "emv/..." from the device library or "device/..." from the kernel finds nothing.
+  set(roots ${CMAKE_BINARY_DIR}/roots/${L_NAME})
+  file(MAKE_DIRECTORY ${roots})
+  foreach(shared common platform)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${shared} ${roots}/${shared} SYMBOLIC)
+  endforeach()
   target_include_directories(${objs} PUBLIC
-    ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${L_ROOM})
+    ${CMAKE_SOURCE_DIR}/include ${roots} ${CMAKE_SOURCE_DIR}/${L_ROOM})
   target_link_libraries(${objs} PUBLIC ${L_LIBS})
   if(ANDROID)
     target_link_libraries(${objs} PUBLIC log)

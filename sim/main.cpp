@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         }
         link = sysroot + "/dev/ttyMT1";
     }
+    // The printer and display write their pages and screens under the sysroot.
+    if (!sysroot.empty()) ::setenv("TARVIX_SYSROOT", sysroot.c_str(), 1);
     // Blocked before any endpoint thread starts, so the stop signals reach only sigwait below.
     sigset_t stop;
     sigemptyset(&stop);

@@ -8,6 +8,7 @@
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "link/usb_host.h"
 #include "tarvix/debug.h"
 
 namespace sp {
@@ -155,9 +156,29 @@ private:
     s32 open_;
 };
 
+void wipeLinkBuffers() {
+    wipeSendFrames();
+    usb::wipeStaging();
+}
+
+// A secret exchange leaves nothing in the link's buffers once it has ended, road closed.
+class WipeAfter {
+public:
+    explicit WipeAfter(bool secret) : secret_(secret) {}
+    ~WipeAfter() {
+        if (secret_) wipeLinkBuffers();
+    }
+    WipeAfter(const WipeAfter&) = delete;
+    WipeAfter& operator=(const WipeAfter&) = delete;
+
+private:
+    bool secret_;
+};
+
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
+    WipeAfter wipe(r.isSecret());
     SecretScope secret(r.isSecret());
     RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();

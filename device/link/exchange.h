@@ -160,6 +160,10 @@ struct Road {
 };
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
+// Clears what a secret exchange leaves in the link's static buffers (both send frames, the USB
+// host library's staging buffer); exchangeOn calls it when a secret request has ended.
+void wipeLinkBuffers();
+
 // Exchange and map the status byte.
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map);
 

@@ -352,6 +352,13 @@ void install(Sim& sim) {
         body = {kOk};
         verify(s, slot, apdu, body);
     });
+    // 0C 05 with two bytes is the LEDs; without a body it resets the PIN pad.
+    sim.claim(
+        0x0C, 0x05, [](Sim&, const Command& c) { return c.data.empty(); },
+        [](Sim& s, const Command&, Bytes& body) {
+            padInit(s);
+            body = {kOk};
+        });
     sim.on(kTestClass, kTestKeys, [](Sim& s, const Command& c, Bytes& body) {
         pressKeys(s, std::string(c.data.begin(), c.data.end()));
         body = {kOk};

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "spsim/pinpad.h"
 #include "tarvix_settings.h"
 
 namespace spsim {
@@ -87,13 +86,6 @@ void install(Sim& sim) {
             return;
         }
         st.ledsLit = c.data[1] == 1 ? (st.ledsLit | c.data[0]) : (st.ledsLit & ~c.data[0]);
-    });
-    // 0C 05 carries the LEDs with two bytes, and the PIN pad's reset with none.
-    Handler leds = sim.handler(kSys, 0x05);
-    sim.on(kSys, 0x05, [leds](Sim& s, const Command& c, Bytes& body) {
-        if (!c.data.empty()) return leds(s, c, body);
-        padInit(s);
-        body = {0x00};
     });
     on(sim, kSys, 0x06, [](SystemState& st, const Command& c, Bytes& body) {
         if (c.data.empty() || c.data[0] != c.data.size() - 1) {

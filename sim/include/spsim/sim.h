@@ -49,8 +49,11 @@ public:
 
     // Families register their handlers here (also used by tests for one-off commands).
     void on(std::uint8_t cls, std::uint8_t num, Handler h);
-    // The handler registered for a code (empty when none), so a shared code can be wrapped.
-    Handler handler(std::uint8_t cls, std::uint8_t num) const;
+    // A code that two families share: a request the claim accepts (by its body layout, or a mode
+    // the SP is in) goes to h, any other to the code's plain handler. Claims are asked in the order
+    // they were made, before the plain handler, whatever order the families were installed in.
+    using Claim = std::function<bool(Sim& sim, const Command& cmd)>;
+    void claim(std::uint8_t cls, std::uint8_t num, Claim accepts, Handler h);
 
     // One request frame (STX LEN cmd data LRC) in, one answer out.
     Outgoing respond(const Bytes& requestFrame);
@@ -85,6 +88,7 @@ public:
 private:
     mutable std::recursive_mutex mutex_;
     std::map<std::uint16_t, Handler> handlers_;
+    std::map<std::uint16_t, std::vector<std::pair<Claim, Handler>>> claims_;
     Faults faults_;
     Listener listener_;
     std::uint32_t lineRate_ = 0;

@@ -387,6 +387,68 @@ public class TarvixSysJni {
 
     /** Sets a new 4-byte NTAG password; 0 or a result code. */
     public static native int sdkNtagChangeKey(byte[] pwd);
+    /** The printer's state: 0 ready, else -1400 - its status. */
+    public static native int sdkPrnStatus();
+
+    /** Print speed setting (one byte); 0 or a result code. */
+    public static native int sdkPrnSetSpeed(int value);
+
+    /** Alignment of text lines (0 left, 1 centre, 2 right on the virtual printer); 0 or a result code. */
+    public static native int sdkPrnSetAlign(int value);
+
+    /** Font size setting; 0 or a result code. */
+    public static native int sdkPrnSetFontSize(int value);
+
+    /** Extra dot rows after each text line; 0 or a result code. */
+    public static native int sdkPrnSetRowGap(int value);
+
+    /** Font library setting; 0 or a result code. */
+    public static native int sdkPrnSetFontLib(int value);
+
+    /** Print darkness setting; 0 or a result code. */
+    public static native int sdkPrnSetGray(int value);
+
+    /** Prints one line: text's bytes (GBK) up to a zero byte or the array's end, then a line feed; 0 or a result code. */
+    public static native int sdkPrnStr(byte[] text);
+
+    /** Prints len bytes of raster (48 bytes a dot row, 1 = black); 0, 123 for nothing, or a result code. */
+    public static native int sdkPrnBitmap(byte[] data, int len);
+
+    /** Prints lines rows of bpl bytes on the label printer, polling a busy printer up to waitAttempts times; 0, 123 or a result code. */
+    public static native int sdkPrnBitmap2(int mode, byte[] data, int bpl, int lines, int waitAttempts);
+
+    /** Feeds the paper by distance dot rows; 0 or a result code. */
+    public static native int sdkPrnPaperForward(int distance);
+
+    /** Feeds the label printer to the next label; 0 or a result code. */
+    public static native int sdkLocationkFeed();
+
+    /** Feeds the label printer forward; 0 or a result code. */
+    public static native int sdkForwardFeed(int distance);
+
+    /** Feeds the label printer back; 0 or a result code. */
+    public static native int sdkBackFeed(int distance);
+
+    /** Selects the printer; 0 or a result code. */
+    public static native int sdkSelectPrnId(int id);
+
+    /** Sets the printer type; 0 or a result code. */
+    public static native int sdkSetPrnType(int type);
+
+    /** Sets the label length; 0 or a result code. */
+    public static native int sdkSetLabelLength(int length);
+
+    /** Cuts the paper, ending the page; 0 or a result code. */
+    public static native int sdkPrnCutter(int mode);
+
+    /** Opens the cash drawer; 0 or a result code. */
+    public static native int sdkOpenBox();
+
+    /** The cover state in cover[0]; 0 or a result code. */
+    public static native int sdkPrnGetCoverStatus(byte[] cover);
+
+    /** The printer's 4 info bytes; 0 or a result code. */
+    public static native int sdkPrnGetInfo(byte[] info);
 
     // ---- PIN pad: keys, ciphers, DUKPT and PIN entry ------------------------------------------
 

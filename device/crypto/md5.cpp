@@ -3,8 +3,6 @@
 
 #include "common/crypto/wipe.h"
 #include "common/lib_copy.h"
-
-#if defined(TARVIX_COPY_DEVICE)
 #include "tarvix/crypto.h"
 
 namespace {
@@ -115,5 +113,3 @@ s32 sdkMathMD5(const u8* pucData, u32 uiLen, u8* pucOut) {
     MD5_Final(pucOut, &ctx);
     return 0;
 }
-
-#endif  // TARVIX_COPY_DEVICE

@@ -2,9 +2,7 @@
 #pragma once
 
 namespace crypto {
-#if defined(TARVIX_COPY_KERNEL)
 // The number of 16-bit units every mp_ operation works on (1..130).
 void mpSetPrecision(int units);
 int mpPrecision();
-#endif
 }  // namespace crypto

@@ -6,8 +6,6 @@
 #include "common/crypto/aes_core.h"
 #include "tarvix/types.h"
 
-#if defined(TARVIX_COPY_DEVICE)
-
 extern "C" {
 // Process-wide channel state, named as the system names it.
 extern u8 SENCkey[16];
@@ -55,5 +53,3 @@ void reset();
 }  // namespace scp03
 
 }  // namespace crypto
-
-#endif

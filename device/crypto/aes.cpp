@@ -4,8 +4,6 @@
 #include "common/crypto/aes_core.h"
 #include "tarvix/crypto.h"
 
-#if defined(TARVIX_COPY_DEVICE)
-
 namespace {
 using crypto::kAesBlock;
 crypto::Aes128 gAesSchedule;
@@ -50,5 +48,3 @@ void AES_Decrypt(u8* pucOut, const u8* pucIn, s32 siLen, const u8* pucIv) {
         }
     }
 }
-
-#endif  // TARVIX_COPY_DEVICE

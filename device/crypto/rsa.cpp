@@ -5,8 +5,6 @@
 #include "common/crypto/bignum.h"
 #include "common/crypto/wipe.h"
 #include "common/lib_copy.h"
-
-#if defined(TARVIX_COPY_DEVICE)
 #include "tarvix/crypto.h"
 
 static_assert(sizeof(SdkRsaPublicKey) == 516, "public key record layout");
@@ -210,5 +208,3 @@ void NN_ModExp(NN_DIGIT* a, const NN_DIGIT* b, const NN_DIGIT* c, u32 cDigits, c
     if (tooLong(cDigits) || tooLong(dDigits) || dDigits > u32(crypto::bn::kMaxDigits)) return;
     crypto::bn::modExp32(a, b, c, s32(cDigits), d, s32(dDigits));
 }
-
-#endif  // TARVIX_COPY_DEVICE

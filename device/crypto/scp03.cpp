@@ -1,8 +1,6 @@
 // SCP03 at security level 0x33 between the device library and the SP: AES-CMAC, key
 // derivation, mutual authentication, command wrapping and response unwrapping.
-#include "common/crypto/scp03.h"
-
-#if defined(TARVIX_COPY_DEVICE)
+#include "crypto/scp03.h"
 
 #include <cstring>
 
@@ -346,5 +344,3 @@ TARVIX_API s32 UnwrapResp(const u8* pucData, u32 uiLen, u8 ucSw1, u8 ucSw2, u8* 
     return 0;
 }
 }
-
-#endif

@@ -1,8 +1,6 @@
 // The device library's two frame checksums: XOR of all bytes, and the masked byte sum.
-#include "tarvix/types.h"
-
-#if defined(TARVIX_COPY_DEVICE)
 #include "tarvix/crypto.h"
+#include "tarvix/types.h"
 
 namespace {
 constexpr u8 kLrcfLowMask = 0x03;
@@ -24,5 +22,3 @@ void sdkMathLRCF(const u8* pucData, s32 siLen, u8* pucOut) {
     pucOut[0] = sum & kLrcfLowMask;
     pucOut[1] = sum & kLrcfHighMask;
 }
-
-#endif  // TARVIX_COPY_DEVICE

@@ -1,13 +1,11 @@
 // The kernel's RSA public operation on its mp_ interface of 16-bit units, over
 // the shared big-number core (Montgomery products in place of reciprocal staging).
-#include "common/crypto/mp.h"
+#include "crypto/mp.h"
 
 #include <cstring>
 
 #include "common/crypto/bignum.h"
 #include "common/crypto/wipe.h"
-
-#if defined(TARVIX_COPY_KERNEL)
 #include "nalvo/crypto.h"
 
 static_assert(sizeof(EmvRsaPublicKey) == 254, "kernel key record layout");
@@ -102,5 +100,3 @@ s32 sdkEmvRSAPublicKeyDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 u
     crypto::wipe(result, sizeof result);
     return ret;
 }
-
-#endif  // TARVIX_COPY_KERNEL

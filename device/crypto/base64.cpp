@@ -3,10 +3,8 @@
 #include <cstring>
 
 #include "common/lib_copy.h"
-#include "tarvix/types.h"
-
-#if defined(TARVIX_COPY_DEVICE)
 #include "tarvix/crypto.h"
+#include "tarvix/types.h"
 
 namespace {
 constexpr s32 kSmallBuffer = -1;
@@ -157,5 +155,3 @@ s32 sdkMathBase64(u8* pucOut, s32* psiOutLen, const u8* pucSrc, s32 siSrcLen, s3
     *psiOutLen = s32(len);
     return 0;
 }
-
-#endif  // TARVIX_COPY_DEVICE

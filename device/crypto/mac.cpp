@@ -6,8 +6,6 @@
 #include "common/lib_copy.h"
 #include "tarvix/crypto.h"
 
-#if defined(TARVIX_COPY_DEVICE)
-
 namespace {
 using crypto::kDesBlock;
 constexpr s32 kMacRefused = 1;
@@ -127,5 +125,3 @@ s32 sdkMathMac(const u8* pucData, s32 siLen, u8* pucOut, const u8* pucKey, s32 s
     crypto::wipe(key, sizeof key);
     return ret == 0 ? 0 : common::kArgErr;
 }
-
-#endif  // TARVIX_COPY_DEVICE

@@ -1,5 +1,4 @@
 // The kernel's compact conversions between card data formats; only the kernel's copy carries them.
-#if defined(TARVIX_COPY_KERNEL)
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -69,4 +68,3 @@ u8 sdkEmvdatebcdtobin(u8 ucBcd) { return static_cast<u8>((ucBcd >> 4) * 10 + (uc
 s32 sdkGetRand(u8*, s32) { return -1; }
 
 }  // extern "C"
-#endif
