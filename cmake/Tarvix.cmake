@@ -66,6 +66,7 @@ function(tarvix_test)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvix_testsupport GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}."
+  # NO_PRETTY_VALUES: names come from the cases' name generators, not from a dump of their bytes.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}." NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TARVIX_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

@@ -1,8 +1,6 @@
 // "tarvix mifare | ntag": blocks and values of a Mifare Classic card, pages of an NTAG, on the
 // card in the contactless field.
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,57 +12,30 @@
 
 namespace {
 
+using tool::Args;
+using tool::Command;
+using tool::kOk;
+using tool::kUsage;
+using tool::Line;
+using tool::locked;
+
 constexpr u8 kKeyA = 0x60, kKeyB = 0x61;
 constexpr u8 kDecrement = 0xC0, kIncrement = 0xC1;
 
-int fail(const char* what, s32 ret) {
-    std::fprintf(stderr, "tarvix: %s failed: %s (%d)\n", what, tarvix_error_text(ret), static_cast<int>(ret));
-    return 1;
-}
-
-bool hexBytes(const std::string& text, std::vector<u8>& out, std::size_t want) {
-    out.clear();
-    if (text.size() != want * 2) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
-            return false;
-        out.push_back(static_cast<u8>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return true;
-}
-
-bool number(const std::string& text, long lo, long hi, long& v) {
-    char* end = nullptr;
-    v = std::strtol(text.c_str(), &end, 0);
-    return !text.empty() && *end == '\0' && v >= lo && v <= hi;
-}
-
-// Takes "--NAME VALUE" out of args; false when the flag lacks its value.
-bool takeFlag(tool::Args& args, const char* name, std::string& value) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        if (i + 1 >= args.size()) return false;
-        value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-    }
+// Exactly want bytes of hexadecimal text.
+bool exactHex(const Line& line, std::size_t i, const char* what, std::size_t want, std::vector<u8>& out) {
+    if (!line.hex(i, what, want, out)) return false;
+    if (out.size() != want) return line.refuse("%s must be %zu bytes, not %zu", what, want, out.size());
     return true;
 }
 
 // Initialises and finds the card in the field; the exit code when that fails.
 int cardInField() {
-    s32 ret = sdkSysInit();
-    if (ret != 0) {
-        std::fprintf(stderr, "tarvix: initialisation failed (%d); check TARVIX_SYSROOT and the SP\n",
-                     static_cast<int>(ret));
-        return 3;
-    }
-    ret = sdkRfPowerOn();
-    if (ret != 0) return fail("field on", ret);
+    if (int e = tool::connect(); e != kOk) return e;
+    if (int e = tool::report("field on", locked("sdkRfPowerOn", sdkRfPowerOn)); e != kOk) return e;
     u8 type = 0, uidLen = 0, infoLen = 0, uid[SDK_RF_UID_MAX], info[SDK_RF_UID_MAX];
-    ret = sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info);
-    return ret != 0 ? fail("card search", ret) : 0;
+    return tool::report("card search", locked("sdkRfSearchCard",
+                                              [&] { return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info); }));
 }
 
 void printHex(const u8* p, std::size_t n) {
@@ -72,95 +43,118 @@ void printHex(const u8* p, std::size_t n) {
     std::printf("\n");
 }
 
-int mifareUsage() {
-    std::fprintf(stderr,
-                 "usage: tarvix mifare read BLOCK | write BLOCK HEX16 | value BLOCK [get | inc N | dec N]"
-                 " [--key A:KEY12HEX | B:KEY12HEX]\n");
-    return 2;
-}
-
-int mifare(const tool::Args& given) {
-    tool::Args args = given;
+int mifare(const Command& self, const Args& args) {
+    Line line(self, args);
     std::string keyText = "A:FFFFFFFFFFFF";
-    if (!takeFlag(args, "--key", keyText) || args.size() < 2) return mifareUsage();
+    unsigned long block = 0, amount = 0;
+    if (!line.option("--key", keyText) || !line.positional(2, 4) ||
+        !line.oneOf(0, "action", {"read", "write", "value"}) || !line.number(1, "BLOCK", 255, block))
+        return kUsage;
+    const std::string verb = line[0];
+    if (keyText.size() < 2 || keyText[1] != ':' || (keyText[0] != 'A' && keyText[0] != 'B'))
+        return line.refuse("--key '%s' is not A:KEY or B:KEY", keyText.c_str()), kUsage;
     std::vector<u8> key, data;
-    long block = 0, amount = 0;
-    if (keyText.size() < 2 || keyText[1] != ':' || (keyText[0] != 'A' && keyText[0] != 'B') ||
-        !hexBytes(keyText.substr(2), key, SDK_MIF_KEY_LEN) || !number(args[1], 0, 255, block))
-        return mifareUsage();
-    const std::string& verb = args[0];
-    std::string op = args.size() > 2 ? args[2] : "get";
-    bool ok =
-        (verb == "read" && args.size() == 2) ||
-        (verb == "write" && args.size() == 3 && hexBytes(args[2], data, SDK_MIF_BLOCK_LEN)) ||
-        (verb == "value" && args.size() == 2) || (verb == "value" && args.size() == 3 && op == "get") ||
-        (verb == "value" && args.size() == 4 && (op == "inc" || op == "dec") && number(args[3], 0, 0x7FFFFFFF, amount));
-    if (!ok) return mifareUsage();
-    if (int ret = cardInField()) return ret;
+    Line keyLine(self, {keyText.substr(2)});
+    if (!exactHex(keyLine, 0, "KEY", SDK_MIF_KEY_LEN, key)) return kUsage;
+    std::string op = "get";
+    if (verb == "read" && line.size() != 2) return line.refuse("unexpected argument '%s'", line[2].c_str()), kUsage;
+    if (verb == "write" && (line.size() != 3 || !exactHex(line, 2, "HEX16", SDK_MIF_BLOCK_LEN, data))) {
+        if (line.size() != 3) line.refuse("write needs BLOCK HEX16");
+        return kUsage;
+    }
+    if (verb == "value" && line.size() > 2) {
+        if (!line.oneOf(2, "operation", {"get", "inc", "dec"})) return kUsage;
+        op = line[2];
+        if ((op == "get") != (line.size() == 3)) return line.refuse("inc and dec need N, get takes none"), kUsage;
+        if (op != "get" && !line.number(3, "N", 0x7FFFFFFF, amount)) return kUsage;
+    }
+    if (int e = cardInField(); e != kOk) return e;
     const u8 b = static_cast<u8>(block);
-    s32 ret = sdkMifVerifyKey(keyText[0] == 'A' ? kKeyA : kKeyB, b, key.data(), SDK_MIF_KEY_LEN);
-    if (ret != 0) return fail("key", ret);
+    const u8 which = keyText[0] == 'A' ? kKeyA : kKeyB;
+    if (int e = tool::report(
+            "key", locked("sdkMifVerifyKey", [&] { return sdkMifVerifyKey(which, b, key.data(), SDK_MIF_KEY_LEN); }));
+        e != kOk)
+        return e;
     if (verb == "read") {
         u8 out[SDK_MIF_BLOCK_LEN];
-        ret = sdkMifReadBlock(b, out);
-        if (ret != 0) return fail("read", ret);
-        printHex(out, sizeof out);
-        return 0;
+        const int e = tool::report("read", locked("sdkMifReadBlock", [&] { return sdkMifReadBlock(b, out); }));
+        if (e == kOk) printHex(out, sizeof out);
+        return e;
     }
-    if (verb == "write") {
-        ret = sdkMifWriteBlock(b, data.data());
-        return ret != 0 ? fail("write", ret) : 0;
-    }
+    if (verb == "write")
+        return tool::report("write", locked("sdkMifWriteBlock", [&] { return sdkMifWriteBlock(b, data.data()); }));
     if (op != "get") {
-        ret = sdkMifValueOperate(b, op == "inc" ? kIncrement : kDecrement, static_cast<s32>(amount));
-        if (ret != 0) return fail("value operation", ret);
+        const u8 code = op == "inc" ? kIncrement : kDecrement;
+        if (int e = tool::report(
+                "value operation",
+                locked("sdkMifValueOperate", [&] { return sdkMifValueOperate(b, code, static_cast<s32>(amount)); }));
+            e != kOk)
+            return e;
     }
     s32 v = 0;
-    ret = sdkMifReadValue(b, &v);
-    if (ret != 0) return fail("value read", ret);
-    std::printf("%d\n", static_cast<int>(v));
-    return 0;
+    const int e = tool::report("value read", locked("sdkMifReadValue", [&] { return sdkMifReadValue(b, &v); }));
+    if (e == kOk) std::printf("%d\n", static_cast<int>(v));
+    return e;
 }
 
-int ntagUsage() {
-    std::fprintf(stderr, "usage: tarvix ntag read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]\n");
-    return 2;
-}
-
-int ntag(const tool::Args& given) {
-    tool::Args args = given;
+int ntag(const Command& self, const Args& args) {
+    Line line(self, args);
     std::string pwdText;
+    unsigned long page = 0, last = 0;
+    if (!line.option("--pwd", pwdText) || !line.positional(2, 3) || !line.oneOf(0, "action", {"read", "write"}) ||
+        !line.number(1, "PAGE", 255, page))
+        return kUsage;
     std::vector<u8> pwd, data;
-    long page = 0, last = 0;
-    if (!takeFlag(args, "--pwd", pwdText) || args.size() < 2 || !number(args[1], 0, 255, page)) return ntagUsage();
-    if (!pwdText.empty() && !hexBytes(pwdText, pwd, SDK_NTAG_PWD_LEN)) return ntagUsage();
+    if (!pwdText.empty()) {
+        Line pwdLine(self, {pwdText});
+        if (!exactHex(pwdLine, 0, "--pwd", SDK_NTAG_PWD_LEN, pwd)) return kUsage;
+    }
     last = page;
-    bool ok = (args[0] == "read" && (args.size() == 2 || (args.size() == 3 && number(args[2], page, 255, last)))) ||
-              (args[0] == "write" && args.size() == 3 && hexBytes(args[2], data, SDK_NTAG_PAGE_LEN));
-    if (!ok) return ntagUsage();
-    if (int ret = cardInField()) return ret;
+    if (line[0] == "read" && line.size() == 3) {
+        if (!line.number(2, "LAST", 255, last)) return kUsage;
+        if (last < page) return line.refuse("LAST %lu is before PAGE %lu", last, page), kUsage;
+    }
+    if (line[0] == "write" && (line.size() != 3 || !exactHex(line, 2, "HEX8", SDK_NTAG_PAGE_LEN, data))) {
+        if (line.size() != 3) line.refuse("write needs PAGE HEX8");
+        return kUsage;
+    }
+    if (int e = cardInField(); e != kOk) return e;
     if (!pwd.empty()) {
-        s32 ret = sdkNtagVerifyKey(pwd.data());
-        if (ret != 0) return fail("password", ret);
+        if (int e = tool::report("password", locked("sdkNtagVerifyKey", [&] { return sdkNtagVerifyKey(pwd.data()); }));
+            e != kOk)
+            return e;
     }
-    if (args[0] == "write") {
-        s32 ret = sdkNtagFastWrite(static_cast<u8>(page), data.data());
-        return ret != 0 ? fail("write", ret) : 0;
-    }
+    const u8 p = static_cast<u8>(page);
+    if (line[0] == "write")
+        return tool::report("write", locked("sdkNtagFastWrite", [&] { return sdkNtagFastWrite(p, data.data()); }));
     static u8 out[256 * SDK_NTAG_PAGE_LEN];
     u32 len = 0;
-    s32 ret = sdkNtagFastRead(static_cast<u8>(page), static_cast<u8>(last), out, &len);
-    if (ret != 0) return fail("read", ret);
+    const int e = tool::report(
+        "read", locked("sdkNtagFastRead", [&] { return sdkNtagFastRead(p, static_cast<u8>(last), out, &len); }));
+    if (e != kOk) return e;
     for (u32 i = 0; i < len; i += SDK_NTAG_PAGE_LEN) {
-        std::printf("%3ld: ", page + static_cast<long>(i / SDK_NTAG_PAGE_LEN));
+        std::printf("%3lu: ", page + i / SDK_NTAG_PAGE_LEN);
         printHex(out + i, len - i < SDK_NTAG_PAGE_LEN ? len - i : SDK_NTAG_PAGE_LEN);
     }
-    return 0;
+    return kOk;
 }
 
 const bool registeredMifare = tool::registerCommand(
-    {"mifare", "read BLOCK | write BLOCK HEX16 | value BLOCK [get|inc N|dec N] [--key A:KEY]: Mifare Classic", mifare});
+    {"mifare", "read BLOCK | write BLOCK HEX16 | value BLOCK [get|inc N|dec N] [--key A:KEY]", "Mifare Classic card",
+     "BLOCK        block number 0..255 of the card found in the field\n"
+     "read         prints the block's 16 bytes\n"
+     "write HEX16  writes 16 bytes (32 hexadecimal digits)\n"
+     "value        prints the value block as a signed number; inc N / dec N (0..2147483647) first\n"
+     "             change it by N\n"
+     "--key A:KEY  the key that opens the block's sector, A or B and 6 bytes (12 hexadecimal digits);\n"
+     "             default A:FFFFFFFFFFFF\n",
+     mifare});
 const bool registeredNtag =
-    tool::registerCommand({"ntag", "read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]: NTAG pages", ntag});
+    tool::registerCommand({"ntag", "read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]", "NTAG pages",
+                           "PAGE, LAST   page numbers 0..255 of the card found in the field\n"
+                           "read         prints the pages PAGE to LAST (default PAGE), 4 bytes each\n"
+                           "write HEX8   writes one page of 4 bytes (8 hexadecimal digits)\n"
+                           "--pwd HEX8   the 4-byte password, checked first\n",
+                           ntag});
 
 }  // namespace

@@ -96,3 +96,12 @@ echo
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
 java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo
+
+# The Java payment example on a terminal with a payment card in the slot and another in the field; the
+# answers to its questions come from stdin (application 0, PIN 1234, confirm the card).
+echo "== Java payment example (com.pos.example.Pay): the card in the slot, then a tap"
+restart_sp slot0=emv,field=emv
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contact 12.34 ||
+  echo "   (payment not completed)"
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contactless 5.00 ||
+  echo "   (payment not completed)"

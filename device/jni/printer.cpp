@@ -1,11 +1,11 @@
 // Entry points of the printer family: settings, text, the two raster transfers, label printer
 // feeds, cutter, cash drawer, cover and info.
 #include "jni/bridge.h"
+#include "jni/info_word.h"
 #include "tarvix/prn.h"
 
 namespace {
 constexpr std::size_t kTextBuf = 3088;  // the request carries the text and its line feed
-constexpr std::size_t kInfoLen = 4;
 
 // One-byte setting: the Java int's low byte, as the library takes it.
 template <s32 (*F)(u8)>
@@ -77,11 +77,5 @@ JNI_ENTRY(sdkPrnGetCoverStatus, (jOut), jbyteArray jOut) {
 }
 
 JNI_ENTRY(sdkPrnGetInfo, (jOut), jbyteArray jOut) {
-    return jni::run(env, method, jni::kFull, [&] {
-        jni::OutBytes<kInfoLen> out(env, jOut);
-        u32 info = 0;
-        s32 ret = sdkPrnGetInfo(&info);
-        std::memcpy(out.data(), &info, sizeof info);
-        return jni::copyBack(ret, out.first(kInfoLen));
-    });
+    return jni::run(env, method, jni::kFull, [&] { return jni::infoWord<sdkPrnGetInfo>(env, jOut); });
 }

@@ -2,6 +2,8 @@
 // the status mappings, and the exchange helper every command operation is written on.
 #include "link/exchange.h"
 
+#include <termios.h>
+
 #include <cstring>
 
 #include "link/driver.h"
@@ -60,6 +62,14 @@ s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs) {
         return lastResponse(buf, size);
     }
     return ret;
+}
+
+int uartDescriptor(u32 port);
+
+void drainOutput() {
+    if (_gConnect_mode != kModeUart) return;
+    int fd = uartDescriptor(kSpPort);
+    if (fd >= 0) tcdrain(fd);
 }
 
 // ---- the helper ----------------------------------------------------------------------

@@ -227,6 +227,10 @@ inline FieldOut field(std::size_t offset, std::size_t n, void* dst, std::size_t 
 // Receive one body through the connect mode's driver, with the last-response recovery.
 s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs);
 
+// Returns once the request just sent is on the wire (a UART's output queue has drained; the other
+// links hand a frame over whole), so that a receive timer started next measures only the SP.
+void drainOutput();
+
 }  // namespace sp
 
 // Command codes of the link itself; the families add theirs in their own headers.

@@ -518,6 +518,35 @@ public class TarvixJni {
     /** The printer's 4 info bytes; 0 or a result code. */
     public static native int sdkPrnGetInfo(byte[] info);
 
+    /** Shows the idle screen; 0 or a result code. */
+    public static native int sdkLCDMainScreen();
+
+    /** Shows an amount (in hundredths on the virtual display); 0 or a result code. */
+    public static native int sdkLCDAmount(int amount);
+
+    /** Shows len bytes of data as a QR code; 0 or a result code. */
+    public static native int sdkLCDQRCodeShow(int param, int len, byte[] data);
+
+    /** Shows text (GBK, up to a zero byte or the array's end) at row value1, column value2, size value3; 0 or a result code. */
+    public static native int sdkLCDStrShow(int value1, int value2, byte[] text, int value3);
+
+    /** Shows a bitmap of len bytes; 0 or a result code. */
+    public static native int sdkLCDBitmapShow(int len, byte[] data);
+
+    /** The display's 4 info bytes; 0 or a result code. */
+    public static native int sdkGetLcdInfo(byte[] info);
+
+    /** Stores len bytes of a picture at offset in the SP's picture memory; 0 or a result code. */
+    public static native int sdkLcdBitPackage(int offset, byte[] data, int len);
+
+    /** Starts showing the picture memory; 0 or a result code. */
+    public static native int sdkLcdStartShow(int mode);
+
+    /** Starts (mode 1) or stops (0) the slide show; 0 or a result code. */
+    public static native int sdkImageSlideShow(int mode, int interval);
+
+    /** Sets the display's clock from 7 bytes; 0 or a result code. */
+    public static native int sdkUpdateClock(byte[] clock);
     // ---- PIN pad: keys, ciphers, DUKPT and PIN entry ------------------------------------------
 
     /** Resets the PIN pad; 0 or a result code. */
