@@ -2,7 +2,6 @@
 // MACs the PIN pad computes. Keys here are test keys: a production key never goes on a command line.
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -10,83 +9,23 @@
 #include <vector>
 
 #include "command.h"
-#include "tarvix/errors.h"
 #include "tarvix/link.h"
 #include "tarvix/pad.h"
 #include "tarvix/system.h"
 
 namespace {
 
+using tool::Args;
+using tool::Command;
+using tool::kOk;
+using tool::kUsage;
+using tool::Line;
+using tool::locked;
+
 constexpr u8 kTestClass = 0x7E, kTestKeys = 0x10;  // the simulator's keypad
 constexpr const char* kSimFirmware = "SPSIM";
 constexpr s32 kPinPending = SDK_PADERR_BASE - 4;  // the virtual pad: entry still running
 constexpr u32 kPinWaitMs = 60000, kPollMs = 200;
-
-int fail(const char* what, s32 ret) {
-    std::fprintf(stderr, "tarvix: %s failed: %s (%d)\n", what, tarvix_error_text(ret), static_cast<int>(ret));
-    return 1;
-}
-
-int init() {
-    s32 ret = sdkSysInit();
-    if (ret == 0) return 0;
-    std::fprintf(stderr, "tarvix: initialisation failed: %s (%d); check TARVIX_SYSROOT and the SP\n",
-                 tarvix_error_text(ret), static_cast<int>(ret));
-    return 3;
-}
-
-// Hex text, or the hex text in the file after '@'.
-bool hexArg(const std::string& arg, std::vector<u8>& out) {
-    std::string text = arg;
-    if (!arg.empty() && arg[0] == '@') {
-        std::ifstream f(arg.substr(1));
-        if (!f) return false;
-        std::stringstream s;
-        s << f.rdbuf();
-        text = s.str();
-    }
-    std::string digits;
-    for (char c : text) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            digits += c;
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    if (digits.empty() || digits.size() % 2 != 0) return false;
-    out.clear();
-    for (std::size_t i = 0; i < digits.size(); i += 2)
-        out.push_back(static_cast<u8>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return true;
-}
-
-bool number(const std::string& text, long lo, long hi, long& v) {
-    char* end = nullptr;
-    v = std::strtol(text.c_str(), &end, 0);
-    return !text.empty() && *end == '\0' && v >= lo && v <= hi;
-}
-
-bool takeFlag(tool::Args& args, const char* name, std::string& value, bool& present) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name) continue;
-        present = true;
-        if (i + 1 >= args.size()) return false;
-        value = args[i + 1];
-        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-        return true;
-    }
-    return true;
-}
-
-bool takeSwitch(tool::Args& args, const char* name) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == name) {
-            args.erase(args.begin() + static_cast<long>(i));
-            return true;
-        }
-    }
-    return false;
-}
 
 void printHex(const char* title, const u8* p, std::size_t n) {
     std::printf("%s", title);
@@ -94,42 +33,59 @@ void printHex(const char* title, const u8* p, std::size_t n) {
     std::printf("\n");
 }
 
+// Argument i as hexadecimal bytes, or as the hexadecimal text of the file named after '@'.
+bool keyArg(const Command& self, const Line& line, std::size_t i, const char* what, std::vector<u8>& out) {
+    std::string text = line[i];
+    if (!text.empty() && text[0] == '@') {
+        std::ifstream f(text.substr(1));
+        if (!f) return line.refuse("%s: cannot read %s", what, text.c_str() + 1);
+        std::stringstream s;
+        s << f.rdbuf();
+        text.clear();
+        for (char c : s.str()) {
+            if (!std::isspace(static_cast<unsigned char>(c))) text.push_back(c);
+        }
+    }
+    Line one(self, {text});
+    return one.hex(0, what, SDK_PAD_KEY_MAX, out);
+}
+
 bool onSimulator() {
     u8 ver[64] = {};
-    return sdkSysFirmwareVer(ver) >= 0 && std::strncmp(reinterpret_cast<char*>(ver), kSimFirmware, 5) == 0;
+    s32 ret = locked("sdkSysFirmwareVer", [&] { return sdkSysFirmwareVer(ver); });
+    return ret >= 0 && std::strncmp(reinterpret_cast<char*>(ver), kSimFirmware, std::strlen(kSimFirmware)) == 0;
 }
 
 // The simulator's keypad takes presses through its test command.
 void feedSimulator(const std::string& keys) {
-    const u8 code[2] = {kTestClass, kTestKeys};
-    if (sdkDeviceOpen(3, 115200) != 0) return;
-    sdkDeviceSendData(code, reinterpret_cast<const u8*>(keys.data()), static_cast<u32>(keys.size()));
-    u8 body[3088];
-    sdkDeviceRecvData(body, 1000);
-    sdkDeviceClose(3);
+    locked("keypad", [&] {
+        const u8 code[2] = {kTestClass, kTestKeys};
+        s32 ret = sdkDeviceOpen(3, 115200);
+        if (ret != 0) return ret;
+        sdkDeviceSendData(code, reinterpret_cast<const u8*>(keys.data()), static_cast<u32>(keys.size()));
+        u8 body[3088];
+        ret = sdkDeviceRecvData(body, 1000);
+        sdkDeviceClose(3);
+        return ret;
+    });
 }
 
-int pinUsage() {
-    std::fprintf(stderr, "usage: tarvix pin [--pan PAN] [--format 0|1|3|4] [--dukpt] [--index N] [--keys KEYS]\n");
-    return 2;
-}
-
-int pin(const tool::Args& given) {
-    tool::Args args = given;
-    std::string pan = "5555555551234567", format = "0", index = "1", keys = "1234E";
-    bool seen = false;
-    if (!takeFlag(args, "--pan", pan, seen) || !takeFlag(args, "--format", format, seen) ||
-        !takeFlag(args, "--index", index, seen) || !takeFlag(args, "--keys", keys, seen))
-        return pinUsage();
-    const bool dukpt = takeSwitch(args, "--dukpt");
-    long fmt = 0, idx = 0;
-    if (!args.empty() || !number(format, 0, 4, fmt) || fmt == 2 || !number(index, 0, 255, idx) || pan.empty() ||
-        pan.size() > 19)
-        return pinUsage();
-    int rc = init();
-    if (rc != 0) return rc;
-    s32 ret = sdkPadInputPin(4, 12, 60, 0);
-    if (ret != 0) return fail("PIN entry start", ret);
+int pin(const Command& self, const Args& args) {
+    Line line(self, args);
+    std::string pan = "5555555551234567", keys = "1234E";
+    unsigned long format = 0, index = 1;
+    bool dukpt = false;
+    if (!line.option("--pan", pan) || !line.numberOption("--format", 4, format) ||
+        !line.numberOption("--index", 255, index) || !line.option("--keys", keys) || !line.flag("--dukpt", dukpt) ||
+        !line.positional(0, 0))
+        return kUsage;
+    if (format == 2) return line.refuse("--format 2 is the card's own plaintext block: 0, 1, 3 or 4"), kUsage;
+    if (pan.empty() || pan.size() > 19 || pan.find_first_not_of("0123456789") != std::string::npos)
+        return line.refuse("--pan '%s' is not 1 to 19 digits", pan.c_str()), kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
+    if (int e = tool::report("PIN entry start", locked("sdkPadInputPin", [] { return sdkPadInputPin(4, 12, 60, 0); }));
+        e != kOk)
+        return e;
     if (onSimulator()) {
         std::printf("keying %zu presses on the simulator's keypad\n", keys.size());
         feedSimulator(keys);
@@ -140,87 +96,99 @@ int pin(const tool::Args& given) {
     u8 block[SDK_PAD_PIN_BLOCK_MAX] = {}, ksn[SDK_PAD_KSN_LEN] = {};
     u8 len = 0;
     const u8* p = reinterpret_cast<const u8*>(pan.c_str());
+    const u8 idx = static_cast<u8>(index), fmt = static_cast<u8>(format);
+    s32 ret = 0;
     for (u32 waited = 0;; waited += kPollMs) {
-        ret = dukpt ? sdkPedDukptGetOnlinePin(static_cast<u8>(idx), static_cast<u8>(pan.size()), p,
-                                              static_cast<u8>(fmt), 0, block, ksn)
-                    : sdkPedGetPinBlock(static_cast<u8>(idx), p, static_cast<u32>(pan.size()), static_cast<u8>(fmt), 0,
-                                        block, &len);
+        ret = locked("PIN block", [&] {
+            return dukpt ? sdkPedDukptGetOnlinePin(idx, static_cast<u8>(pan.size()), p, fmt, 0, block, ksn)
+                         : sdkPedGetPinBlock(idx, p, static_cast<u32>(pan.size()), fmt, 0, block, &len);
+        });
         if (ret != kPinPending || waited >= kPinWaitMs) break;
         sdkSysDelayMs(kPollMs);
     }
     if (ret != 0) {
-        sdkPadInputCancel();
-        return fail("PIN block", ret);
+        locked("sdkPadInputCancel", sdkPadInputCancel);
+        return tool::report("PIN block", ret);
     }
     printHex("PIN block: ", block, dukpt ? SDK_PAD_DUKPT_BLOCK_LEN : len);
     if (dukpt) printHex("KSN: ", ksn, SDK_PAD_KSN_LEN);
-    return 0;
+    return kOk;
 }
 
-int keysUsage() {
-    std::fprintf(
-        stderr,
-        "usage: tarvix keys load-master INDEX KEY | load-work INDEX PINKEY MACKEY DATAKEY |"
-        " load-dukpt INDEX IPEK KSN\n"
-        "  keys in hex, or @FILE holding the hex; test keys only (working keys enciphered under the master)\n");
-    return 2;
-}
-
-int keys(const tool::Args& args) {
-    long idx = 0;
-    if (args.size() < 3 || !number(args[1], 0, 255, idx)) return keysUsage();
-    std::vector<std::vector<u8>> k(args.size() - 2);
-    for (std::size_t i = 2; i < args.size(); ++i) {
-        if (!hexArg(args[i], k[i - 2]) || k[i - 2].size() > SDK_PAD_KEY_MAX) return keysUsage();
+int keys(const Command& self, const Args& args) {
+    Line line(self, args);
+    unsigned long index = 0;
+    if (!line.positional(3, 5) || !line.oneOf(0, "action", {"load-master", "load-work", "load-dukpt"}) ||
+        !line.number(1, "INDEX", 255, index))
+        return kUsage;
+    const std::string what = line[0];
+    const std::size_t want = what == "load-master" ? 1 : what == "load-work" ? 3 : 2;
+    if (line.size() != 2 + want) return line.refuse("%s takes INDEX and %zu keys", what.c_str(), want), kUsage;
+    std::vector<std::vector<u8>> k(want);
+    for (std::size_t i = 0; i < want; ++i) {
+        if (!keyArg(self, line, 2 + i, "KEY", k[i])) return kUsage;
     }
-    const u8 index = static_cast<u8>(idx);
-    const std::string& what = args[0];
-    const bool known = (what == "load-master" && k.size() == 1) || (what == "load-work" && k.size() == 3) ||
-                       (what == "load-dukpt" && k.size() == 2 && k[1].size() == SDK_PAD_KSN_LEN);
-    if (!known) return keysUsage();
-    // Initialised after parsing, so a usage error never touches the terminal.
-    if (int rc = init(); rc != 0) return rc;
-    s32 ret;
-    if (what == "load-master") {
-        ret = sdkPadUpMastKey(index, k[0].data(), static_cast<u32>(k[0].size()));
-    } else if (what == "load-work") {
-        ret = sdkPadUpWorkKey(index, k[0].data(), static_cast<u32>(k[0].size()), k[1].data(),
-                              static_cast<u32>(k[1].size()), k[2].data(), static_cast<u32>(k[2].size()));
-    } else {
-        ret = sdkDownLoadDukptKey(index, static_cast<u32>(k[0].size()), k[0].data(), k[1].data());
-    }
-    if (ret != 0) return fail(what.c_str(), ret);
-    std::printf("%s: slot %ld loaded\n", what.c_str(), idx);
-    return 0;
+    if (what == "load-dukpt" && k[1].size() != SDK_PAD_KSN_LEN) return line.refuse("KSN must be 10 bytes"), kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
+    const u8 idx = static_cast<u8>(index);
+    auto n = [&](std::size_t i) { return static_cast<u32>(k[i].size()); };
+    s32 ret = locked(what.c_str(), [&] {
+        if (what == "load-master") return sdkPadUpMastKey(idx, k[0].data(), n(0));
+        if (what == "load-work") return sdkPadUpWorkKey(idx, k[0].data(), n(0), k[1].data(), n(1), k[2].data(), n(2));
+        return sdkDownLoadDukptKey(idx, n(0), k[0].data(), k[1].data());
+    });
+    if (int e = tool::report(what.c_str(), ret); e != kOk) return e;
+    std::printf("%s: slot %lu loaded\n", what.c_str(), index);
+    return kOk;
 }
 
-int macUsage() {
-    std::fprintf(stderr,
-                 "usage: tarvix mac INDEX MODE HEX | --text TEXT\n  modes 0 ISO 9797-1 alg. 1, 1 alg. 3, 2 X9.19\n");
-    return 2;
-}
-
-int mac(const tool::Args& args) {
-    long idx = 0, mode = 0;
-    if (args.size() < 3 || !number(args[0], 0, 255, idx) || !number(args[1], 0, 255, mode)) return macUsage();
-    std::vector<u8> data;
-    if (args[2] == "--text" && args.size() == 4) {
-        data.assign(args[3].begin(), args[3].end());
-    } else if (args.size() != 3 || !hexArg(args[2], data)) {
-        return macUsage();
-    }
-    if (int rc = init(); rc != 0) return rc;
+int mac(const Command& self, const Args& args) {
+    Line line(self, args);
+    std::string text;
+    unsigned long index = 0, mode = 0;
+    if (!line.option("--text", text) || !line.positional(2, 3) || !line.number(0, "INDEX", 255, index) ||
+        !line.number(1, "MODE", 255, mode))
+        return kUsage;
+    std::vector<u8> data(text.begin(), text.end());
+    if (line.size() == 3 && (!text.empty() || !line.hex(2, "HEX", SDK_PAD_DATA_MAX, data)))
+        return text.empty() ? kUsage : (line.refuse("give HEX or --text, not both"), kUsage);
+    if (line.size() == 2 && text.empty()) return line.refuse("no data: give HEX or --text TEXT"), kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
     u8 out[SDK_PAD_MAC_MAX] = {}, len = 0;
-    s32 ret = sdkPadNewMac(static_cast<u8>(idx), static_cast<u8>(mode), data.data(), static_cast<u32>(data.size()), out,
-                           &len);
-    if (ret != 0) return fail("MAC", ret);
+    s32 ret = locked("sdkPadNewMac", [&] {
+        return sdkPadNewMac(static_cast<u8>(index), static_cast<u8>(mode), data.data(), static_cast<u32>(data.size()),
+                            out, &len);
+    });
+    if (int e = tool::report("MAC", ret); e != kOk) return e;
     printHex("MAC: ", out, len);
-    return 0;
+    return kOk;
 }
 
 const bool registered =
-    tool::registerCommand({"pin", "pin [--pan PAN] [--format 0|1|3|4] [--dukpt]   PIN entry and its block", pin}) &&
-    tool::registerCommand({"keys", "keys load-master|load-work|load-dukpt INDEX ...   test keys", keys}) &&
-    tool::registerCommand({"mac", "mac INDEX MODE HEX|--text TEXT   MAC by the PIN pad", mac});
+    tool::registerCommand({"pin", "[--pan PAN] [--format 0|1|3|4] [--dukpt] [--index N] [--keys KEYS]",
+                           "PIN entry on the keypad and its enciphered block",
+                           "--pan PAN     the card number the block is formed with (default 5555555551234567)\n"
+                           "--format F    ISO 9564 format 0, 1, 3 or 4 (default 0; 4 gives 16 bytes)\n"
+                           "--dukpt       the DUKPT block of key slot --index, printed with its KSN\n"
+                           "--index N     key slot 0..255 (default 1)\n"
+                           "--keys KEYS   on the simulator: the presses keyed (digits, C clear, B backspace,\n"
+                           "              E enter, X cancel, T timeout; default 1234E)\n"
+                           "prints the enciphered block in hexadecimal; the PIN never leaves the keypad\n",
+                           pin}) &&
+    tool::registerCommand({"keys", "load-master INDEX KEY | load-work INDEX PINKEY MACKEY DATAKEY | load-dukpt INDEX IPEK KSN",
+                           "test keys into the PIN pad",
+                           "INDEX        key slot 0..255\n"
+                           "KEY ...      hexadecimal, or @FILE holding the hexadecimal text; at most 255 bytes\n"
+                           "load-master  a master key in the clear\n"
+                           "load-work    the PIN, MAC and data keys, each enciphered under the slot's master key\n"
+                           "load-dukpt   a DUKPT initial key and its 10-byte key serial number\n"
+                           "test keys only: a production key never goes on a command line\n",
+                           keys}) &&
+    tool::registerCommand({"mac", "INDEX MODE HEX | INDEX MODE --text TEXT", "a MAC computed by the PIN pad",
+                           "INDEX        key slot 0..255 whose MAC key is used\n"
+                           "MODE         0 ISO 9797-1 algorithm 1, 1 algorithm 3, 2 ANSI X9.19 (on the simulator)\n"
+                           "HEX / TEXT   the data, as hexadecimal bytes or as text\n"
+                           "prints the MAC in hexadecimal\n",
+                           mac});
 
 }  // namespace
