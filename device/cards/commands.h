@@ -1,4 +1,4 @@
-// Command codes of the card-reader families, and the external-port tunnel their T variants use.
+// Command codes of the card-reader families.
 #pragma once
 #include "link/exchange.h"
 
@@ -31,12 +31,3 @@ inline constexpr sp::Cmd ID_HALT{0x10, 0x03};
 inline constexpr sp::Cmd ID_READ_INFO{0x10, 0x04};
 inline constexpr sp::Cmd ID_POWER_OFF{0x10, 0x05};
 }  // namespace cmd
-
-namespace cards {
-
-// One command through the external port: route the link there, send the frame with the tunnel
-// sender, read the body with the tunnel receive path into rsp, and route the link back on every
-// path. Result 0 or the first failure (a refused routing is returned after the restore).
-s32 tunnel(sp::Cmd c, const sp::Request& r, sp::Response& rsp);
-
-}  // namespace cards

@@ -6,6 +6,7 @@
 
 #include "cards/commands.h"
 #include "cards/response.h"
+#include "link/port/tunnel.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/scp03.h"
@@ -86,15 +87,15 @@ s32 unwrap(u8* rsp, s32* len) {
 
 s32 tunnelCall(sp::Cmd c, const sp::Request& r) {
     sp::Response rsp;
-    s32 ret = tunnel(c, r, rsp);
-    return ret != 0 ? ret : processIcSpRet(rsp.status());
+    s32 n = sp::tunnel(c, r, sp::kDefaultTimeout, rsp);
+    return n < 0 ? n : processIcSpRet(rsp.status());
 }
 
 s32 tunnelReset(sp::Cmd c, const sp::Request& r, s32* atrLen, u8* atr) {
     if (atrLen == nullptr || atr == nullptr) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 ret = tunnel(c, r, rsp);
-    return ret != 0 ? ret : resetAnswerAnyStatus(rsp, atrLen, atr);
+    s32 n = sp::tunnel(c, r, sp::kDefaultTimeout, rsp);
+    return n < 0 ? n : resetAnswerAnyStatus(rsp, atrLen, atr);
 }
 
 }  // namespace
@@ -170,9 +171,10 @@ TARVIX_API s32 sdkIccResetExtT(u8 ucSlot, u8 ucOpt1, u8 ucOpt2, s32* psiAtrLen, 
 TARVIX_API s32 sdkIccExchangeAPDUT(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u8* pucRecv, s32* psiRecvLen) {
     if (!cards::apduArgsOk(pucSend, uiSendLen, pucRecv, psiRecvLen)) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 ret = cards::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen, pucSend, uiSendLen), rsp);
-    if (ret != 0) return ret;
-    ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
+    s32 n = sp::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen, pucSend, uiSendLen),
+                       sp::kDefaultTimeout, rsp);
+    if (n < 0) return n;
+    s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
     if (ret == 0 && !cards::carriesPin(pucSend, uiSendLen)) sdkDebugHexMsg("pucRecv", pucRecv, *psiRecvLen);
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }

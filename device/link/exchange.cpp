@@ -141,20 +141,44 @@ s32 Response::copyData(void* dst, std::size_t dstSize, u32* outLen) const {
 DeviceSession::DeviceSession() : open_(openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200))) {}
 DeviceSession::~DeviceSession() { closeDevice(kSpPort); }
 
-s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+// Closes the road on every path, whatever its open gave.
+class RoadSession {
+public:
+    explicit RoadSession(const Road& road) : road_(road), open_(road.open()) {}
+    ~RoadSession() { road_.close(); }
+    RoadSession(const RoadSession&) = delete;
+    RoadSession& operator=(const RoadSession&) = delete;
+    s32 openResult() const { return open_; }
+
+private:
+    const Road& road_;
+    s32 open_;
+};
+
+s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
     SecretScope secret(r.isSecret());
-    DeviceSession session;
+    RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();
     const u8 code[2] = {c.cls, c.num};
-    s32 ret = sdkDeviceSendData(code, r.data(), static_cast<u32>(r.size()));
+    s32 ret = road.send(code, r.data(), static_cast<u32>(r.size()));
     if (ret < 0) return ret;
-    ret = deviceRecv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
+    ret = road.recv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
     if (ret < 0) return ret;
-    if (ret == 0) return SDK_RECVERR;
+    if (ret == 0 || static_cast<std::size_t>(ret) > rsp.capacity()) return SDK_RECVERR;
     rsp.setLength(static_cast<std::size_t>(ret));
     return ret;
+}
+
+namespace {
+s32 openSp() { return openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200)); }
+void closeSp() { closeDevice(kSpPort); }
+const Road kSpRoad{openSp, closeSp, sdkDeviceSendData, deviceRecv};
+}  // namespace
+
+s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+    return exchangeOn(kSpRoad, c, r, timeoutMs, rsp);
 }
 
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map) {

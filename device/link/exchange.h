@@ -148,6 +148,18 @@ private:
 // or the first error met; a body without its status byte is SDK_RECVERR.
 s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
+// The way one exchange travels: to the SP itself, or through its external port (link/port/tunnel.h).
+// Whatever the road, the exchange refuses a bad request, carries the request's options (a secret
+// request masks every dump made on its way and leaves no copy in the link's buffers) and bounds
+// the body by the response's capacity.
+struct Road {
+    s32 (*open)();  // 0 or a code; close runs whatever it gave
+    void (*close)();
+    s32 (*send)(const u8* code, const u8* data, u32 len);  // negative: a code
+    s32 (*recv)(u8* buf, u32 size, u32 timeoutMs);         // body length or a code
+};
+s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
+
 // Exchange and map the status byte.
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map);
 

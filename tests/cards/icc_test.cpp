@@ -310,6 +310,21 @@ TEST_F(IccTunnel, ExchangeThroughThePortCopiesAndLogs) {
     EXPECT_TRUE(log.contains("pucRecv"));
 }
 
+TEST_F(IccTunnel, PinCommandsThroughThePortReachTheFarReaderButNotTheLog) {
+    const Bytes apdu = fromHex("00 20 00 80 08 24 12 34 FF FF FF FF FF");
+    farAnswer(fromHex("00 00 02 90 00"));
+    u8 rsp[SDK_ICC_RSP_MAX];
+    s32 len = 0;
+    EXPECT_EQ(sdkIccExchangeAPDUT(0, apdu.data(), static_cast<u32>(apdu.size()), rsp, &len), 0);
+    EXPECT_EQ(toHex(rsp, static_cast<std::size_t>(len)), "90 00");
+    ASSERT_EQ(tunnelled().size(), 1u);
+    EXPECT_EQ(toHex(tunnelled()[0]), toHex(spsim::requestFrame(0x01, 0x54, fromHex("00 00 0D " + toHex(apdu)))));
+    // Neither the tunnelled frame nor the package carrying it shows a PIN digit.
+    for (const char* digits : {"24 12", "12 34", "34 FF"}) EXPECT_FALSE(log.contains(digits)) << digits;
+    EXPECT_TRUE(log.contains("**"));
+    EXPECT_EQ(codes().back(), "0C 34 00 00");
+}
+
 TEST_F(IccTunnel, RefusedRoutingIsReturnedAfterTheRestore) {
     sim.on(0x0C, 0x34, [](spsim::Sim&, const spsim::Command& c, spsim::Bytes& body) {
         body = {static_cast<u8>(c.data.at(0) == 1 ? 0x07 : 0x00)};
