@@ -11,6 +11,7 @@
 #include "data/tlv.h"
 #include "nalvo/debug.h"
 #include "nalvo/emv_cmd.h"
+#include "nalvo/errors.h"
 
 AppCandidate _gtAppCandidateList[kCandidatesMax];
 u8 _gucAppCandidateListNum;
@@ -179,11 +180,11 @@ bool readDirectory(s32* result) {
     u8 s[2];
     const u8 r = EmvSelect(0x04, 0x00, kPse, sizeof kPse, &gBodyLen, gBody, s);
     if (r == EMV_CMD_EXCHANGE) {
-        *result = -1;
+        *result = EMV_EXCHANGE_ERR;
         return true;
     }
     if (r == EMV_CMD_SW && swOf(s) == kSwInvalidated) {
-        *result = -3;
+        *result = EMV_CARD_BLOCKED;
         return true;
     }
     gSfi = fciSfi();
@@ -200,7 +201,7 @@ bool readDirectory(s32* result) {
             _gtDataDict[APP_LABEL_50].len = 0;
             const u8 rr = EmvReadRecord(record, static_cast<u8>(gSfi * 8 + 4), &recLen, rec, s);
             if (rr == EMV_CMD_EXCHANGE) {
-                *result = -1;
+                *result = EMV_EXCHANGE_ERR;
                 return true;
             }
             if (rr != EMV_CMD_OK) return false;
@@ -229,7 +230,7 @@ bool readDirectory(s32* result) {
                 }
                 if (a == sel::kDirAbandon) return false;
                 if (a != sel::kDirDone) {
-                    *result = -9;
+                    *result = EMV_DATA_ERR;
                     return true;
                 }
             }
@@ -246,7 +247,7 @@ bool readDirectory(s32* result) {
         }
         if (a == sel::kDirAbandon) return false;
         if (a != sel::kDirDone) {
-            *result = -9;
+            *result = EMV_DATA_ERR;
             return true;
         }
         if (found > 0 && recNo == 0) return false;  // the record's last entry had no ADF name
@@ -382,7 +383,7 @@ s32 SelectListAID(void) {
             u8 s[2] = {};
             ClearADFEntry();
             const u8 r = EmvSelect(0x04, p2, rec.ucAID, rec.ucAIDLen, &gBodyLen, gBody, s);
-            if (r == EMV_CMD_EXCHANGE) return -1;
+            if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
             const u16 sw = swOf(s);
             bool ok = false;
             if (sw == kSwBlocked) {
@@ -390,10 +391,10 @@ s32 SelectListAID(void) {
                 parseBody(gBody, gBodyLen);
                 addBlocked();
             } else if (sw == kSwInvalidated) {
-                if (i == 0) return -3;
+                if (i == 0) return EMV_CARD_BLOCKED;
                 break;
             } else if (sw == kSwNoIns) {
-                return -4;
+                return EMV_SW_REFUSED;
             } else if (sw == kSwOk && (r == EMV_CMD_OK || r == EMV_TLV_MALFORMED)) {
                 ok = dict::present(DF_NAME_84);
             } else {
@@ -473,9 +474,9 @@ s32 FinalSelect(void) {
     for (;;) {
         const u8 num = _gucAppCandidateListNum;
         if (num == 0) {
-            if (gLastFinalSw == kSwInvalidated) return -3;
-            if (gLastFinalSw == kSwBlocked) return -5;
-            return -6;
+            if (gLastFinalSw == kSwInvalidated) return EMV_CARD_BLOCKED;
+            if (gLastFinalSw == kSwBlocked) return EMV_APP_BLOCKED;
+            return EMV_NO_CANDIDATE;
         }
         u8 chosen = 0;
         char names[kCandidatesMax][kNameLen + 1];
@@ -521,13 +522,13 @@ s32 FinalSelect(void) {
                 const s32 a = _gtEmvCallback.EmvCbSelApp(0, list, num);
                 if (a < 0) return a;
                 // An answer outside the list is no choice at all.
-                if (a >= num) return -2;
+                if (a >= num) return EMV_CALLBACK_ERR;
                 chosen = sorted[a].ucIndex;
             }
         }
         _gucSelectApp = chosen;
         const AppCandidate& c = _gtAppCandidateList[chosen];
-        if (c.ucAIDLen == 0) return -9;
+        if (c.ucAIDLen == 0) return EMV_DATA_ERR;
         for (u8 i : {APP_LABEL_50, APP_PRIORITY_87, LANG_PREF_5F2D, ICTI_9F11, APP_PREF_NAME_9F12,
                      FCI_ISSUER_DISCR_BF0C})
             _gtDataDict[i].len = 0;
@@ -536,7 +537,7 @@ s32 FinalSelect(void) {
         std::memcpy(aid, c.ucAID, aidLen);
         u8 s[2] = {};
         const u8 r = EmvSelect(0x04, 0x00, aid, aidLen, &gBodyLen, gBody, s);
-        if (r == EMV_CMD_EXCHANGE) return -1;
+        if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
         gLastFinalSw = swOf(s);
         const bool a5 = dict::present(FCI_PROP_TEMPLATE_A5);
         if (r == EMV_CMD_OK && dict::present(PDOL_9F38) && a5 &&
@@ -560,7 +561,7 @@ s32 FinalSelect(void) {
             sel::showHint(sel::kTryAgain);
             continue;
         }
-        if (r > 1) return -9;
+        if (r > 1) return EMV_DATA_ERR;
         dict::store(ADF_NAME_4F, aid, aidLen);
         return AppMoveToTerminal(chosen);
     }

@@ -25,6 +25,7 @@
 #define EMV_TEAR_OTHER_CARD (-21) /* anti-tear: not the card of the interrupted transaction */
 #define EMV_EXCEPTION_FILE (-23)  /* EC transaction with the card on the exception file */
 #define EMV_OTHER_INTERFACE (-24) /* contactless not allowed: try another interface */
+#define EMV_KERNEL_UNSUPPORTED (-24) /* no contactless kernel for this card (same code as above) */
 #define EMV_APP_EXPIRED (-25)     /* application expired */
 #define EMV_FLOW_ERR (-26)        /* card answer or host situation inconsistent with the flow */
 #define EMV_NO_BALANCE (-27)      /* no electronic-cash balance available */
