@@ -33,8 +33,8 @@ constexpr std::size_t kRidLen = 5;
 constexpr u8 kLenMismatch = 255, kBadHeader = 254, kShort = 17, kBadFormat = 38, kHashAlgo = 36, kIdMismatch = 50,
              kBadDate = 57, kExpired = 51, kKeyTooLong = 37, kHashMismatch = 18, kBadTrailer = 19;
 // Codes of GetIccPK / SDA.
-constexpr u8 kNoIndex = 1, kNoCapk = 21, kMissing = 2, kBadExp = 3, kBadCapkExp = 4, kIssuerCertLen = 5,
-             kTagList = 34, kRevoked = 254;
+constexpr u8 kNoIndex = 1, kNoCapk = 21, kMissing = 2, kBadExp = 3, kBadCapkExp = 4, kIssuerCertLen = 5, kTagList = 34,
+             kRevoked = 254;
 
 struct Sha {
     SHS_INFO ctx;
@@ -125,8 +125,8 @@ u8 recoverKey(const u8* rec, std::size_t certLen, std::size_t fixed, std::size_t
 
 bool loadCapk(EmvCapkRec* capk) {
     if (_gtEmvAppListSelected.ucAIDLen < kRidLen) return false;
-    return _gtEmvCallback.EmvCbLoadCapkByRIDCAPKIndex(_gtEmvAppListSelected.ucAID, val(CAPK_INDEX_ICC_8F)[0],
-                                                      capk) == 0;
+    return _gtEmvCallback.EmvCbLoadCapkByRIDCAPKIndex(_gtEmvAppListSelected.ucAID, val(CAPK_INDEX_ICC_8F)[0], capk) ==
+           0;
 }
 
 bool capkKey(const EmvCapkRec& c, EmvRsaPublicKey* k) {
@@ -152,9 +152,10 @@ u32 gRecoveredLen;
 u8 issuerKey(const EmvCapkRec& capk, EmvRsaPublicKey* issuer) {
     EmvRsaPublicKey ca;
     if (!capkKey(capk, &ca)) return kBadCapkExp;
-    const u8 r = RsaSignVeri(kFmtIssuer, static_cast<u32>(len(ISSUER_PK_CERT_90)), val(ISSUER_PK_CERT_90),
-                             &gRecoveredLen, gRecovered, &ca, static_cast<u32>(len(ISSUER_PK_REM_92)),
-                             val(ISSUER_PK_REM_92), static_cast<u32>(len(ISSUER_PK_EXP_9F32)), val(ISSUER_PK_EXP_9F32), 0);
+    const u8 r =
+        RsaSignVeri(kFmtIssuer, static_cast<u32>(len(ISSUER_PK_CERT_90)), val(ISSUER_PK_CERT_90), &gRecoveredLen,
+                    gRecovered, &ca, static_cast<u32>(len(ISSUER_PK_REM_92)), val(ISSUER_PK_REM_92),
+                    static_cast<u32>(len(ISSUER_PK_EXP_9F32)), val(ISSUER_PK_EXP_9F32), 0);
     if (r != 0) return r;
     if (_gtEmvCallback.EmvCbLoadRevocList(_gtEmvAppListSelected.ucAID, capk.ucIndex, gRecovered + 8) == 0)
         return kRevoked;

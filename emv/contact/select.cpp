@@ -30,15 +30,14 @@ const char kTryAgain[] = "\xC7\xEB\xD6\xD8\xCA\xD4";
 namespace {
 constexpr u8 kPse[] = {'1', 'P', 'A', 'Y', '.', 'S', 'Y', 'S', '.', 'D', 'D', 'F', '0', '1'};
 constexpr u8 kRidCup[] = {0xA0, 0x00, 0x00, 0x03, 0x33};
-constexpr u16 kSwOk = 0x9000, kSwBlocked = 0x6283, kSwInvalidated = 0x6A81, kSwNoIns = 0x6D00,
-              kSwNoRecord = 0x6A83;
+constexpr u16 kSwOk = 0x9000, kSwBlocked = 0x6283, kSwInvalidated = 0x6A81, kSwNoIns = 0x6D00, kSwNoRecord = 0x6A83;
 constexpr u8 kSfiMax = 10;
 constexpr u8 kNextOccurrence = 0x02;
 constexpr u8 kPriorityNone = 16;
 constexpr std::size_t kNameLen = 16;
 
-u8 gSfi;            // SFI of the directory being read
-u16 gLastFinalSw;   // status word of the last final SELECT
+u8 gSfi;           // SFI of the directory being read
+u16 gLastFinalSw;  // status word of the last final SELECT
 u8 gBody[EMV_CMD_BODY_MAX];
 u32 gBodyLen;
 
@@ -251,7 +250,7 @@ bool readDirectory(s32* result) {
             return true;
         }
         if (found > 0 && recNo == 0) return false;  // the record's last entry had no ADF name
-        if (record == 0xFF) return false;  // a card that never says "no more records"
+        if (record == 0xFF) return false;           // a card that never says "no more records"
         ++record;
     }
 }
@@ -311,8 +310,7 @@ u8 IsExistEcSupportIndicator(void) {
 }
 
 u8 AnalysePSEDir(const u8* pucRecord, u32 uiLen, u8* pucAppsFound, u8* pucRecordNo) {
-    if (pucRecord == nullptr || uiLen == 0 || (pucRecord[0] != 0x70 && pucRecord[0] != 0x61))
-        return sel::kDirNotRecord;
+    if (pucRecord == nullptr || uiLen == 0 || (pucRecord[0] != 0x70 && pucRecord[0] != 0x61)) return sel::kDirNotRecord;
     for (u8 i : {DDF_NAME_9D, DIR_DISCR_TEMPLATE_73, ADF_NAME_4F, APP_LABEL_50, APP_PREF_NAME_9F12, APP_PRIORITY_87})
         _gtDataDict[i].len = 0;
     const u8* v = pucRecord;
@@ -529,8 +527,8 @@ s32 FinalSelect(void) {
         _gucSelectApp = chosen;
         const AppCandidate& c = _gtAppCandidateList[chosen];
         if (c.ucAIDLen == 0) return EMV_DATA_ERR;
-        for (u8 i : {APP_LABEL_50, APP_PRIORITY_87, LANG_PREF_5F2D, ICTI_9F11, APP_PREF_NAME_9F12,
-                     FCI_ISSUER_DISCR_BF0C})
+        for (u8 i :
+             {APP_LABEL_50, APP_PRIORITY_87, LANG_PREF_5F2D, ICTI_9F11, APP_PREF_NAME_9F12, FCI_ISSUER_DISCR_BF0C})
             _gtDataDict[i].len = 0;
         u8 aid[sizeof c.ucAID];
         const u8 aidLen = c.ucAIDLen;
