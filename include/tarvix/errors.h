@@ -30,9 +30,11 @@
 #define SDK_NOTINIT (-9002) /* an exchange was opened before initialisation */
 
 /* Codes outside the families' ranges. */
-#define SDK_LINKTEST_MISMATCH (-100) /* sdkSpiTest: the echoed pattern differs */
-#define SDK_BTPRN_STILLBUSY (-101)   /* Bluetooth printer pass-through: no room after every wait */
-#define SDK_BTPRN_BUSY 520           /* BlueCheckBuf: 1024 bytes of room or less */
+#define SDK_LINKTEST_MISMATCH (-100)       /* sdkSpiTest: the echoed pattern differs */
+#define SDK_BTPRN_STILLBUSY (-101)         /* Bluetooth printer pass-through: no room after every wait */
+#define SDK_BTPRN_BUSY 520                 /* BlueCheckBuf: 1024 bytes of room or less */
+#define SDK_PRN_NOTHING 123                /* sdkPrnBitmap, sdkPrnBitmap2: nothing to print (positive) */
+#define SDK_PRN_BUSY (SDK_PRNERR_BASE - 3) /* the printer's buffer is busy; sdkPrnBitmap retried five times */
 
 /* Thai national ID card (positive): the step that failed. */
 #define SDK_THAIID_SELECT_ERR 225 /* applet refused with every class byte */
@@ -57,7 +59,16 @@
 #define SDK_RF_CARDPRESENT (SDK_RFERR_BASE - 7)
 #define SDK_RF_NOTIDCARD (SDK_RFERR_BASE - 8)
 #define SDK_RF_BADREQUEST (SDK_RFERR_BASE - 9)
-#define SDK_SP_UNKNOWNCMD (-254) /* the SP (or its boot loader) does not know the command */
+#define SDK_RF_WRONGKIND (SDK_RFERR_BASE - 11)  /* the card in the field does not take the command */
+#define SDK_RF_AUTHFAILED (SDK_RFERR_BASE - 16) /* wrong key or password */
+#define SDK_RF_NOTAUTH (SDK_RFERR_BASE - 17)    /* the block or page needs an authentication first */
+#define SDK_RF_DENIED (SDK_RFERR_BASE - 18)     /* the card's access conditions forbid it */
+#define SDK_RF_NOTVALUE (SDK_RFERR_BASE - 19)   /* not a value block */
+#define SDK_RF_OVERFLOW (SDK_RFERR_BASE - 20)   /* value out of range */
+#define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21) /* not at the card's security level */
+#define SDK_RF_RANGE (SDK_RFERR_BASE - 22)      /* no such block, page or sector */
+#define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)  /* the card refused a parameter */
+#define SDK_SP_UNKNOWNCMD (-254)                /* the SP (or its boot loader) does not know the command */
 
 /* A short English text for a result code (never null). A family code without a text of its own
  * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
@@ -101,6 +112,10 @@ static inline const char* tarvix_error_text(int code) {
             return "printer still busy";
         case SDK_BTPRN_BUSY:
             return "printer busy";
+        case SDK_PRN_NOTHING:
+            return "nothing to print";
+        case SDK_PRN_BUSY:
+            return "printer busy";
         case SDK_SP_UNKNOWNCMD:
             return "the SP does not know the command";
         case SDK_THAIID_SELECT_ERR:
@@ -139,6 +154,24 @@ static inline const char* tarvix_error_text(int code) {
             return "not an identity card";
         case SDK_RF_BADREQUEST:
             return "contactless request refused";
+        case SDK_RF_WRONGKIND:
+            return "the card does not take this command";
+        case SDK_RF_AUTHFAILED:
+            return "wrong key or password";
+        case SDK_RF_NOTAUTH:
+            return "not authenticated";
+        case SDK_RF_DENIED:
+            return "refused by the card's access conditions";
+        case SDK_RF_NOTVALUE:
+            return "not a value block";
+        case SDK_RF_OVERFLOW:
+            return "value out of range";
+        case SDK_RF_WRONGLEVEL:
+            return "not at the card's security level";
+        case SDK_RF_RANGE:
+            return "no such block, page or sector";
+        case SDK_RF_CARDPARAM:
+            return "parameter refused by the card";
         default:
             break;
     }

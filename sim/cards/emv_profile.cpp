@@ -1,4 +1,4 @@
-// The EMV card profile format: one statement per line, see profiles/README.
+// The EMV card profile format: one statement per line, see profiles/README.emv.
 #include <cctype>
 #include <fstream>
 #include <sstream>

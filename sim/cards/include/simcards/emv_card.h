@@ -1,4 +1,4 @@
-// A virtual EMV contact card built from a profile (a small text file, see sim/cards/profiles/README),
+// A virtual EMV contact card built from a profile (a small text file, see sim/cards/profiles/README.emv),
 // and the test key chain that signs its certificates and dynamic data. Crypto is OpenSSL's.
 #pragma once
 #include <cstdint>
