@@ -127,6 +127,8 @@ u8 enterDdf(const u8* rest, u32 restLen, u8 recordNo) {
     u8 ddf[kNameLen];
     std::memcpy(ddf, name, nameLen);
     u8 s[2];
+    // Each directory's FCI brings its own SFI; the previous one would count as a repeat.
+    _gtDataDict[SFI_88].len = 0;
     const u8 r = EmvSelect(0x04, 0x00, ddf, nameLen, &gBodyLen, gBody, s);
     if (r != EMV_CMD_OK || _gtDataDict[SFI_88].len != 1 || !exactFci(gBody, gBodyLen)) return sel::kDirAbandon;
     ++glStackNum;
@@ -213,6 +215,7 @@ bool readDirectory(s32* result) {
                 *result = 0;
                 return true;
             }
+            _gtDataDict[SFI_88].len = 0;
             EmvSelect(0x04, 0x00, kPse, sizeof kPse, &gBodyLen, gBody, s);
             const DirStackEntry& top = gDirStack[--glStackNum];
             gSfi = top.ucSfi;
