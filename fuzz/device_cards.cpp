@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cards/response.h"
-#include "common/crypto/scp03.h"
+#include "device/crypto/scp03.h"
 #include "link/frame.h"
 #include "link/state.h"
 #include "scp03_session.h"
@@ -59,7 +59,7 @@ s32 hostSend(const u8*, u32 size) { return static_cast<s32>(size); }
 s32 hostRecv(u8* body, u32) {
     std::uint8_t l[2] = {};
     take(l, 2);
-    std::size_t n = ((static_cast<std::size_t>(l[0]) << 8) | l[1]) % (sp::kBodyMax + 1);
+    std::size_t n = ((static_cast<std::size_t>(l[0]) << 8) | l[1]) % (sp::kMsgBuf + 1);
     n = take(body, n);
     if (gSign) signApduResponse(body, n);
     return static_cast<s32>(n);

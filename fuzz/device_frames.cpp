@@ -95,7 +95,7 @@ s32 hostSend(const u8*, u32 size) { return static_cast<s32>(size); }
 s32 hostRecv(u8* body, u32) {
     std::uint8_t l[2];
     take(l, 2);
-    std::size_t n = ((static_cast<std::size_t>(l[0]) << 8) | l[1]) % (sp::kBodyMax + 1);
+    std::size_t n = ((static_cast<std::size_t>(l[0]) << 8) | l[1]) % (sp::kMsgBuf + 1);
     return static_cast<s32>(take(body, n));
 }
 // 0C 36 answers for the tunnel: status 0, a length, then input bytes.
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gData = data + 1;
     gSize = size - 1;
     gPos = 0;
-    auto buf = std::make_unique<u8[]>(sp::kBodyMax);
+    auto buf = std::make_unique<u8[]>(sp::kMsgBuf);
     switch (data[0] % 6) {
         case 0: {
             if (sdkUartOpen(3, 115200) != 0) return 0;

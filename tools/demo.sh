@@ -57,6 +57,40 @@ head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
 "$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"
 echo
 
+# Memory cards: the SP restarts with other cards in place; the Mifare card keeps its memory in
+# $TARVIX_SYSROOT/cards/ between the two runs.
+restart_sp() {
+  kill "$SIM_PID" 2>/dev/null || true; wait "$SIM_PID" 2>/dev/null || true
+  rm -f "$SYSROOT/spsim.out"
+  TARVIX_SIM_CARDS=$1 "$BUILD/bin/tarvix-spsim" --sysroot "$SYSROOT" > "$SYSROOT/spsim.out" 2>&1 &
+  SIM_PID=$!
+  for _ in $(seq 1 100); do grep -q '^ready' "$SYSROOT/spsim.out" 2>/dev/null && break; sleep 0.05; done
+}
+echo "== tarvix mifare write 4 / read 4 / value 5 (a Mifare Classic 1K in the field)"
+restart_sp field=mifare1k:demo-mifare
+"$BUILD/bin/tarvix" mifare write 4 00112233445566778899AABBCCDDEEFF --key A:FFFFFFFFFFFF
+"$BUILD/bin/tarvix" mifare write 5 640000009BFFFFFF6400000005FA05FA  # the value 100
+"$BUILD/bin/tarvix" mifare value 5 dec 30
+echo "   (the SP restarts; the card's memory was kept)"
+restart_sp field=mifare1k:demo-mifare
+"$BUILD/bin/tarvix" mifare read 4
+"$BUILD/bin/tarvix" mifare value 5
+"$BUILD/bin/tarvix" mifare read 4 --key A:000000000000 || echo "   (a wrong key is refused)"
+echo "== tarvix ntag write 4 / read 4 5 (an NTAG215)"
+restart_sp field=ntag215
+"$BUILD/bin/tarvix" ntag write 4 CAFEBABE
+"$BUILD/bin/tarvix" ntag read 4 5
+echo
+
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
 java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo
+
+# The Java payment example on a terminal with a payment card in the slot and another in the field; the
+# answers to its questions come from stdin (application 0, PIN 1234, confirm the card).
+echo "== Java payment example (com.pos.example.Pay): the card in the slot, then a tap"
+restart_sp slot0=emv,field=emv
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contact 12.34 ||
+  echo "   (payment not completed)"
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contactless 5.00 ||
+  echo "   (payment not completed)"

@@ -1,4 +1,4 @@
-// Command codes of the card-reader families, and the external-port tunnel their T variants use.
+// Command codes of the card-reader families.
 #pragma once
 #include "link/exchange.h"
 
@@ -34,9 +34,8 @@ inline constexpr sp::Cmd ID_POWER_OFF{0x10, 0x05};
 
 namespace cards {
 
-// One command through the external port: route the link there, send the frame with the tunnel
-// sender, read the body with the tunnel receive path into rsp, and route the link back on every
-// path. Result 0 or the first failure (a refused routing is returned after the restore).
-s32 tunnel(sp::Cmd c, const sp::Request& r, sp::Response& rsp);
+// The buffer the last SCP03-unwrapped card response passes through, for its test: it is wiped as
+// soon as the response has been copied to the caller.
+sp::Buffer unwrappedResponse();
 
 }  // namespace cards

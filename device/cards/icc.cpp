@@ -6,11 +6,22 @@
 
 #include "cards/commands.h"
 #include "cards/response.h"
+#include "common/crypto/wipe.h"
+#include "link/port/tunnel.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/scp03.h"
 
+// The public response size is the link's body buffer.
+static_assert(SDK_ICC_RSP_MAX == sp::kMsgBuf);
+
 namespace cards {
+
+namespace {
+u8 gUnwrapped[SDK_ICC_RSP_MAX];
+}  // namespace
+sp::Buffer unwrappedResponse() { return sp::Buffer{gUnwrapped, sizeof gUnwrapped}; }
+
 namespace {
 
 constexpr u32 kResetTimeoutMs = 3000;
@@ -63,8 +74,10 @@ s32 wrap(const u8* apdu, u32 len, u8* out, u32* outLen) {
 }
 
 // The caller's buffer holds the wrapped response: replaced by the plain data and the status word.
+// The plain data lives in gUnwrapped only until it has been copied out, on every path.
 s32 unwrap(u8* rsp, s32* len) {
-    static u8 plain[SDK_ICC_RSP_MAX];
+    u8* plain = gUnwrapped;
+    crypto::WipeOnExit<decltype(gUnwrapped)> wipePlain(gUnwrapped);
     u32 plainLen = 0;
     s32 ret = *len >= static_cast<s32>(kSw)
                   ? UnwrapResp(rsp, static_cast<u32>(*len) - kSw, rsp[*len - 2], rsp[*len - 1], plain, &plainLen)
@@ -83,15 +96,15 @@ s32 unwrap(u8* rsp, s32* len) {
 
 s32 tunnelCall(sp::Cmd c, const sp::Request& r) {
     sp::Response rsp;
-    s32 ret = tunnel(c, r, rsp);
-    return ret != 0 ? ret : processIcSpRet(rsp.status());
+    s32 n = sp::tunnel(c, r, sp::kDefaultTimeout, rsp);
+    return n < 0 ? n : processIcSpRet(rsp.status());
 }
 
 s32 tunnelReset(sp::Cmd c, const sp::Request& r, s32* atrLen, u8* atr) {
     if (atrLen == nullptr || atr == nullptr) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 ret = tunnel(c, r, rsp);
-    return ret != 0 ? ret : resetAnswerAnyStatus(rsp, atrLen, atr);
+    s32 n = sp::tunnel(c, r, sp::kDefaultTimeout, rsp);
+    return n < 0 ? n : resetAnswerAnyStatus(rsp, atrLen, atr);
 }
 
 }  // namespace
@@ -167,9 +180,10 @@ TARVIX_API s32 sdkIccResetExtT(u8 ucSlot, u8 ucOpt1, u8 ucOpt2, s32* psiAtrLen, 
 TARVIX_API s32 sdkIccExchangeAPDUT(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u8* pucRecv, s32* psiRecvLen) {
     if (!cards::apduArgsOk(pucSend, uiSendLen, pucRecv, psiRecvLen)) return SDK_PARAMERR;
     sp::Response rsp;
-    s32 ret = cards::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen, pucSend, uiSendLen), rsp);
-    if (ret != 0) return ret;
-    ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
+    s32 n = sp::tunnel(cmd::ICC_APDU, cards::apduRequest(ucSlot, pucSend, uiSendLen, pucSend, uiSendLen),
+                       sp::kDefaultTimeout, rsp);
+    if (n < 0) return n;
+    s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
     if (ret == 0 && !cards::carriesPin(pucSend, uiSendLen)) sdkDebugHexMsg("pucRecv", pucRecv, *psiRecvLen);
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }

@@ -29,4 +29,10 @@ s32 copyResetAnswer(const sp::Response& r, u8* dst, std::size_t limit, s32* len)
     return copyCounted(r, 1, dst, limit, len);
 }
 
+s32 copyArrived(const sp::Response& r, u8* dst, std::size_t n) {
+    std::size_t got = r.dataLength() < n ? r.dataLength() : n;
+    if (got != 0) r.copy(1, got, dst, n);
+    return got == n ? 0 : SDK_RECVERR;
+}
+
 }  // namespace cards

@@ -13,4 +13,8 @@ s32 copyApduResponse(const sp::Response& r, u8* dst, std::size_t limit, s32* len
 // copying when n is above limit or more than arrived; else copies n bytes.
 s32 copyResetAnswer(const sp::Response& r, u8* dst, std::size_t limit, s32* len);
 
+// Copies what arrived of the n bytes after the status byte into dst (n bytes); SDK_RECVERR when
+// fewer than n arrived, else 0.
+s32 copyArrived(const sp::Response& r, u8* dst, std::size_t n);
+
 }  // namespace cards

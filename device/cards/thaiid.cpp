@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "tarvix/debug.h"
+#include "tarvix/errors.h"
 #include "tarvix/icc.h"
 
 namespace thaiid {
 namespace {
 
-constexpr s32 kSelectRefused = 225;
-constexpr s32 kPhotoFailBase = 230;
 constexpr u8 kSwOk1 = 0x90;
 constexpr u8 kSwOk2 = 0x00;
 constexpr std::size_t kPhotoChunk = 255;
@@ -29,10 +28,10 @@ struct Field {
     s32 failure;
 };
 constexpr Field kFields[] = {
-    {{0x80, 0xB0, 0x00, 0x04, 0x02, 0x00, 0x0D, 0x00}, SDK_THAIID_FIELD1_LEN, 226},
-    {{0x80, 0xB0, 0x00, 0x11, 0x02, 0x00, 0xD1, 0x00}, SDK_THAIID_FIELD2_LEN, 227},
-    {{0x80, 0xB0, 0x15, 0x79, 0x02, 0x00, 0x64, 0x00}, SDK_THAIID_FIELD3_LEN, 228},
-    {{0x80, 0xB0, 0x01, 0x67, 0x02, 0x00, 0x12, 0x14}, SDK_THAIID_FIELD4_LEN, 229},
+    {{0x80, 0xB0, 0x00, 0x04, 0x02, 0x00, 0x0D, 0x00}, SDK_THAIID_FIELD1_LEN, SDK_THAIID_FIELD1_ERR},
+    {{0x80, 0xB0, 0x00, 0x11, 0x02, 0x00, 0xD1, 0x00}, SDK_THAIID_FIELD2_LEN, SDK_THAIID_FIELD2_ERR},
+    {{0x80, 0xB0, 0x15, 0x79, 0x02, 0x00, 0x64, 0x00}, SDK_THAIID_FIELD3_LEN, SDK_THAIID_FIELD3_ERR},
+    {{0x80, 0xB0, 0x01, 0x67, 0x02, 0x00, 0x12, 0x14}, SDK_THAIID_FIELD4_LEN, SDK_THAIID_FIELD4_ERR},
 };
 
 struct Answer {
@@ -66,7 +65,7 @@ s32 select(u8 slot, Answer& a) {
         if (ret != 0) return ret;
         if (a.ok()) return 0;
     }
-    return kSelectRefused;
+    return SDK_THAIID_SELECT_ERR;
 }
 
 }  // namespace
@@ -112,7 +111,7 @@ TARVIX_API s32 sdkGetThailandIDInfoWithPhoto(u8 ucSlot, u8* pucField1, u8* pucFi
         const u8 apdu[8] = {0x80, 0xB0, static_cast<u8>(offset >> 8),         static_cast<u8>(offset),
                             0x02, 0x00, static_cast<u8>(thaiid::kPhotoChunk), 0x00};
         if (!thaiid::readInto(ucSlot, apdu, thaiid::kPhotoChunk, pucPhoto + thaiid::kPhotoChunk * n, answer))
-            return thaiid::kPhotoFailBase + static_cast<s32>(n);
+            return SDK_THAIID_PHOTO_ERR_BASE + static_cast<s32>(n);
     }
     return 0;
 }

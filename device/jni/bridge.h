@@ -4,7 +4,7 @@
 //
 //   // sdkIccPowerOn (slot, ATR out, ATR length out)
 //   JNI_ENTRY(sdkIccPowerOn, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArray jLen) {
-//       return jni::run(env, "sdkIccPowerOn", jni::iccRule(cls), [&] {
+//       return jni::run(env, method, jni::iccRule(cls), [&] {
 //           jni::OutBytes<jni::kOut> atr(env, jAtr);
 //           jni::OutInt len(env, jLen);
 //           s32 ret = sdkIccPowerOn(static_cast<u8>(slot), atr.data(), len.ptr());
@@ -13,10 +13,13 @@
 //   }
 //
 // JNI_ENTRY exports the method under both classes (Java_com_pos_base_TarvixJni_<name> and
-// Java_com_pos_TarvixSysJni_<name>) and hands the body `env` and `cls` (which class was called);
-// JNI_APP_ENTRY / JNI_SYS_ENTRY export it under one class only. The parenthesised list is the
+// Java_com_pos_TarvixSysJni_<name>) and hands the body `env`, `cls` (which class was called) and
+// `method` (the name its log line carries: the method's own); JNI_APP_ENTRY / JNI_SYS_ENTRY export
+// it under one class only. JNI_ENTRY_LOGGED_AS(name, logged, ...) is JNI_ENTRY for the few entries
+// whose log line names another function (the initialisation entries log sdkSysInit). The parenthesised list is the
 // argument names, the rest the parameters after (JNIEnv*, jobject). Inside the body:
-//   - jni::run takes the process lock (a failure is returned at once, nothing touched), sets up
+//   - jni::run(env, method, rule, body) takes the process lock (a failure is returned at once, nothing touched), sets
+//   up
 //     the host-channel callbacks, runs the body, logs "<name>() iRet =  %d\n", unlocks.
 //     Rules: kFull (lock + callbacks: every SP command), kLocal (lock only: UART/SPI raw access,
 //     timer, random, version, power and platform), kNoLock (sdkShowLog, sdkSysDelayMs,
@@ -63,19 +66,25 @@ enum Rule : unsigned {
 
 inline constexpr std::size_t kOut = 1024;  // the bridge's usual output buffer
 
+// The name an entry point's log line carries; only the entry macros make one.
+struct Method {
+    explicit constexpr Method(const char* n) : name(n) {}
+    const char* name;
+};
+
 // Host-channel set-up of the current call (host_channel.cpp): 0, or SDK_PARAMERR.
 s32 callbackHandler(JNIEnv* env);
 
 // The convention around one entry point's body (a callable returning s32).
 template <class Body>
-jint run(JNIEnv* env, const char* name, Rule rule, Body&& body) {
+jint run(JNIEnv* env, Method method, Rule rule, Body&& body) {
     if ((rule & kLockBit) != 0) {
         s32 locked = sdkProcessLock();
         if (locked != 0) return locked;
     }
     s32 ret = (rule & kCallbackBit) != 0 ? callbackHandler(env) : 0;
     if (ret == 0) ret = body();
-    sdkDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
+    sdkDebug("%s() iRet =  %d\n", method.name, static_cast<int>(ret));
     if ((rule & kLockBit) != 0) sdkProcessUnlock();
     return ret;
 }
@@ -93,29 +102,33 @@ inline u8 dukptSecondArg(Cls cls, jint v) {
 
 #define JNI_UNPAREN(...) __VA_ARGS__
 
-#define JNI_EXPORT_ONE(prefix, name, CLS, ARGS, ...)                                                  \
+#define JNI_EXPORT_ONE(prefix, name, logged, CLS, ARGS, ...)                                          \
     extern "C" JNIEXPORT jint JNICALL prefix##name(JNIEnv* env, jobject __VA_OPT__(, ) __VA_ARGS__) { \
-        return name##_entry(env, CLS __VA_OPT__(, JNI_UNPAREN ARGS));                                 \
+        return name##_entry(env, CLS, jni::Method(logged) __VA_OPT__(, JNI_UNPAREN ARGS));            \
     }
 
-#define JNI_DECLARE_BODY(name, ...) \
-    static jint name##_entry([[maybe_unused]] JNIEnv* env, [[maybe_unused]] jni::Cls cls __VA_OPT__(, ) __VA_ARGS__)
+#define JNI_DECLARE_BODY(name, ...)                                                       \
+    static jint name##_entry([[maybe_unused]] JNIEnv* env, [[maybe_unused]] jni::Cls cls, \
+                             [[maybe_unused]] jni::Method method __VA_OPT__(, ) __VA_ARGS__)
 
-// Both classes.
-#define JNI_ENTRY(name, ARGS, ...)                                                                      \
-    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                  \
-    JNI_EXPORT_ONE(Java_com_pos_base_TarvixJni_, name, jni::Cls::kApp, ARGS __VA_OPT__(, ) __VA_ARGS__) \
-    JNI_EXPORT_ONE(Java_com_pos_TarvixSysJni_, name, jni::Cls::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__)   \
+// Both classes, logged under another name.
+#define JNI_ENTRY_LOGGED_AS(name, logged, ARGS, ...)                                                            \
+    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                          \
+    JNI_EXPORT_ONE(Java_com_pos_base_TarvixJni_, name, logged, jni::Cls::kApp, ARGS __VA_OPT__(, ) __VA_ARGS__) \
+    JNI_EXPORT_ONE(Java_com_pos_TarvixSysJni_, name, logged, jni::Cls::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__)   \
     JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__)
 
+// Both classes.
+#define JNI_ENTRY(name, ARGS, ...) JNI_ENTRY_LOGGED_AS(name, #name, ARGS __VA_OPT__(, ) __VA_ARGS__)
+
 // com.pos.base.TarvixJni only.
-#define JNI_APP_ENTRY(name, ARGS, ...)                                                                  \
-    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                  \
-    JNI_EXPORT_ONE(Java_com_pos_base_TarvixJni_, name, jni::Cls::kApp, ARGS __VA_OPT__(, ) __VA_ARGS__) \
+#define JNI_APP_ENTRY(name, ARGS, ...)                                                                         \
+    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                         \
+    JNI_EXPORT_ONE(Java_com_pos_base_TarvixJni_, name, #name, jni::Cls::kApp, ARGS __VA_OPT__(, ) __VA_ARGS__) \
     JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__)
 
 // com.pos.TarvixSysJni only.
-#define JNI_SYS_ENTRY(name, ARGS, ...)                                                                \
-    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                \
-    JNI_EXPORT_ONE(Java_com_pos_TarvixSysJni_, name, jni::Cls::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__) \
+#define JNI_SYS_ENTRY(name, ARGS, ...)                                                                       \
+    JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__);                                                       \
+    JNI_EXPORT_ONE(Java_com_pos_TarvixSysJni_, name, #name, jni::Cls::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__) \
     JNI_DECLARE_BODY(name __VA_OPT__(, ) __VA_ARGS__)

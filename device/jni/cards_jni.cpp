@@ -43,29 +43,27 @@ s32 exchangeInto(JNIEnv* env, jbyteArray jApdu, jint apduLen, jbyteArray jRsp, j
 // ---- contact card ----------------------------------------------------------------------------
 
 JNI_ENTRY(sdkIccPowerOn, (slot), jint slot) {
-    return jni::run(env, "sdkIccPowerOn", jni::iccRule(cls), [&] { return sdkIccPowerOn(static_cast<u8>(slot)); });
+    return jni::run(env, method, jni::iccRule(cls), [&] { return sdkIccPowerOn(static_cast<u8>(slot)); });
 }
 
 JNI_ENTRY(sdkIccPowerDown, (slot), jint slot) {
-    return jni::run(env, "sdkIccPowerDown", jni::iccRule(cls), [&] { return sdkIccPowerDown(static_cast<u8>(slot)); });
+    return jni::run(env, method, jni::iccRule(cls), [&] { return sdkIccPowerDown(static_cast<u8>(slot)); });
 }
 
 JNI_ENTRY(sdkIccPowerDownT, (slot), jint slot) {
-    return jni::run(env, "sdkIccPowerDownT", jni::iccRule(cls),
-                    [&] { return sdkIccPowerDownT(static_cast<u8>(slot)); });
+    return jni::run(env, method, jni::iccRule(cls), [&] { return sdkIccPowerDownT(static_cast<u8>(slot)); });
 }
 
 JNI_ENTRY(sdkIccGetStatus, (slot), jint slot) {
-    return jni::run(env, "sdkIccGetStatus", jni::iccRule(cls), [&] { return sdkIccGetStatus(static_cast<u8>(slot)); });
+    return jni::run(env, method, jni::iccRule(cls), [&] { return sdkIccGetStatus(static_cast<u8>(slot)); });
 }
 
 JNI_ENTRY(sdkIccGetStatusT, (slot), jint slot) {
-    return jni::run(env, "sdkIccGetStatusT", jni::iccRule(cls),
-                    [&] { return sdkIccGetStatusT(static_cast<u8>(slot)); });
+    return jni::run(env, method, jni::iccRule(cls), [&] { return sdkIccGetStatusT(static_cast<u8>(slot)); });
 }
 
 JNI_ENTRY(sdkIccReset, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArray jLen) {
-    return jni::run(env, "sdkIccReset", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return resetInto(env, jAtr, jLen, [&](s32* len, u8* atr) {
             // A card that did not answer the first reset often answers the second.
             s32 ret = sdkIccReset(static_cast<u8>(slot), len, atr);
@@ -75,7 +73,7 @@ JNI_ENTRY(sdkIccReset, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArray
 }
 
 JNI_ENTRY(sdkIccResetT, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArray jLen) {
-    return jni::run(env, "sdkIccResetT", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return resetInto(env, jAtr, jLen,
                          [&](s32* len, u8* atr) { return sdkIccResetT(static_cast<u8>(slot), len, atr); });
     });
@@ -83,7 +81,7 @@ JNI_ENTRY(sdkIccResetT, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArra
 
 JNI_ENTRY(sdkIccResetExt, (slot, opt1, opt2, jAtr, jLen), jint slot, jint opt1, jint opt2, jbyteArray jAtr,
           jintArray jLen) {
-    return jni::run(env, "sdkIccResetExt", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return resetInto(env, jAtr, jLen, [&](s32* len, u8* atr) {
             return sdkIccResetExt(static_cast<u8>(slot), static_cast<u8>(opt1), static_cast<u8>(opt2), len, atr);
         });
@@ -92,7 +90,7 @@ JNI_ENTRY(sdkIccResetExt, (slot, opt1, opt2, jAtr, jLen), jint slot, jint opt1, 
 
 JNI_ENTRY(sdkIccResetExtT, (slot, opt1, opt2, jAtr, jLen), jint slot, jint opt1, jint opt2, jbyteArray jAtr,
           jintArray jLen) {
-    return jni::run(env, "sdkIccResetExtT", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return resetInto(env, jAtr, jLen, [&](s32* len, u8* atr) {
             return sdkIccResetExtT(static_cast<u8>(slot), static_cast<u8>(opt1), static_cast<u8>(opt2), len, atr);
         });
@@ -101,7 +99,7 @@ JNI_ENTRY(sdkIccResetExtT, (slot, opt1, opt2, jAtr, jLen), jint slot, jint opt1,
 
 JNI_ENTRY(sdkIccExchangeAPDU, (slot, jApdu, apduLen, jRsp, jLen), jint slot, jbyteArray jApdu, jint apduLen,
           jbyteArray jRsp, jintArray jLen) {
-    return jni::run(env, "sdkIccExchangeAPDU", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return exchangeInto(env, jApdu, apduLen, jRsp, jLen, [&](const u8* a, u32 n, u8* r, s32* len) {
             return sdkIccExchangeAPDU(static_cast<u8>(slot), a, n, r, len);
         });
@@ -110,7 +108,7 @@ JNI_ENTRY(sdkIccExchangeAPDU, (slot, jApdu, apduLen, jRsp, jLen), jint slot, jby
 
 JNI_ENTRY(sdkIccExchangeAPDUT, (slot, jApdu, apduLen, jRsp, jLen), jint slot, jbyteArray jApdu, jint apduLen,
           jbyteArray jRsp, jintArray jLen) {
-    return jni::run(env, "sdkIccExchangeAPDUT", jni::iccRule(cls), [&] {
+    return jni::run(env, method, jni::iccRule(cls), [&] {
         return exchangeInto(env, jApdu, apduLen, jRsp, jLen, [&](const u8* a, u32 n, u8* r, s32* len) {
             return sdkIccExchangeAPDUT(static_cast<u8>(slot), a, n, r, len);
         });
@@ -120,27 +118,27 @@ JNI_ENTRY(sdkIccExchangeAPDUT, (slot, jApdu, apduLen, jRsp, jLen), jint slot, jb
 // ---- contactless and identity-card reader -------------------------------------------------------
 
 JNI_ENTRY(sdkRfPowerOn, ()) {
-    return jni::run(env, "sdkRfPowerOn", jni::kFull, [&] { return sdkRfPowerOn(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkRfPowerOn(); });
 }
 JNI_ENTRY(sdkRfPowerDown, ()) {
-    return jni::run(env, "sdkRfPowerDown", jni::kFull, [&] { return sdkRfPowerDown(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkRfPowerDown(); });
 }
 JNI_ENTRY(sdkRfMoveCard, ()) {
-    return jni::run(env, "sdkRfMoveCard", jni::kFull, [&] { return sdkRfMoveCard(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkRfMoveCard(); });
 }
 JNI_ENTRY(sdkIDCardPowerOn, ()) {
-    return jni::run(env, "sdkIDCardPowerOn", jni::kFull, [&] { return sdkIDCardPowerOn(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkIDCardPowerOn(); });
 }
 JNI_ENTRY(sdkIDCardHalt, ()) {
-    return jni::run(env, "sdkIDCardHalt", jni::kFull, [&] { return sdkIDCardHalt(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkIDCardHalt(); });
 }
 JNI_ENTRY(sdkIDCardPowerOff, ()) {
-    return jni::run(env, "sdkIDCardPowerOff", jni::kFull, [&] { return sdkIDCardPowerOff(); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkIDCardPowerOff(); });
 }
 
 JNI_ENTRY(sdkRfSearchCard, (mode, jType, jUidLen, jUid, jInfoLen, jInfo), jint mode, jbyteArray jType,
           jbyteArray jUidLen, jbyteArray jUid, jbyteArray jInfoLen, jbyteArray jInfo) {
-    return jni::run(env, "sdkRfSearchCard", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> type(env, jType);
         jni::OutBytes<1> uidLen(env, jUidLen);
         jni::OutBytes<jni::kOut> uid(env, jUid);
@@ -155,16 +153,16 @@ JNI_ENTRY(sdkRfSearchCard, (mode, jType, jUidLen, jUid, jInfoLen, jInfo), jint m
 
 JNI_ENTRY(sdkRfExchangeAPDU, (jApdu, apduLen, jRsp, jLen), jbyteArray jApdu, jint apduLen, jbyteArray jRsp,
           jintArray jLen) {
-    return jni::run(env, "sdkRfExchangeAPDU", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return exchangeInto(env, jApdu, apduLen, jRsp, jLen, sdkRfExchangeAPDU); });
 }
 
 JNI_ENTRY(sdkRfCpuReset, (jLen, jAts), jintArray jLen, jbyteArray jAts) {
-    return jni::run(env, "sdkRfCpuReset", jni::kFull, [&] { return resetInto(env, jAts, jLen, sdkRfCpuReset); });
+    return jni::run(env, method, jni::kFull, [&] { return resetInto(env, jAts, jLen, sdkRfCpuReset); });
 }
 
 JNI_ENTRY(sdkCardType, (jType), jbyteArray jType) {
-    return jni::run(env, "sdkCardType", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<sizeof(u16)> type(env, jType);
         u16 v = 0;
         s32 ret = sdkCardType(&v);
@@ -174,14 +172,14 @@ JNI_ENTRY(sdkCardType, (jType), jbyteArray jType) {
 }
 
 JNI_ENTRY(sdkIDCardUid, (jUid), jbyteArray jUid) {
-    return jni::run(env, "sdkIDCardUid", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_IDCARD_UID_LEN> uid(env, jUid);
         return jni::copyBack(sdkIDCardUid(uid.data()), uid.first(SDK_IDCARD_UID_LEN));
     });
 }
 
 JNI_ENTRY(sdkIDCardReset, (jOut), jbyteArray jOut) {
-    return jni::run(env, "sdkIDCardReset", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kIdBuf> out(env, jOut);
         s32 ret = sdkIDCardReset(out.data());
         std::size_t n = 0;
@@ -191,7 +189,7 @@ JNI_ENTRY(sdkIDCardReset, (jOut), jbyteArray jOut) {
 }
 
 JNI_ENTRY(sdkIDCardReadData, (jOut), jbyteArray jOut) {
-    return jni::run(env, "sdkIDCardReadData", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kIdBuf> out(env, jOut);
         // The host always receives the whole data block, however much the card sent.
         return jni::copyBack(sdkIDCardReadData(out.data()), out.first(kIdData));
@@ -199,7 +197,7 @@ JNI_ENTRY(sdkIDCardReadData, (jOut), jbyteArray jOut) {
 }
 
 JNI_APP_ENTRY(sdkCardEmulationData, (len, jData), jint len, jbyteArray jData) {
-    return jni::run(env, "sdkCardEmulationData", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkCardEmulationData(static_cast<u32>(len), data.data());
@@ -210,7 +208,7 @@ JNI_APP_ENTRY(sdkCardEmulationData, (len, jData), jint len, jbyteArray jData) {
 
 JNI_APP_ENTRY(sdkGetThailandIDInfo, (slot, j1, j2, j3, j4), jint slot, jbyteArray j1, jbyteArray j2, jbyteArray j3,
               jbyteArray j4) {
-    return jni::run(env, "sdkGetThailandIDInfo", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_THAIID_FIELD1_LEN> f1(env, j1);
         jni::OutBytes<SDK_THAIID_FIELD2_LEN> f2(env, j2);
         jni::OutBytes<SDK_THAIID_FIELD3_LEN> f3(env, j3);
@@ -223,7 +221,7 @@ JNI_APP_ENTRY(sdkGetThailandIDInfo, (slot, j1, j2, j3, j4), jint slot, jbyteArra
 
 JNI_APP_ENTRY(sdkGetThailandIDInfoWithPhoto, (slot, j1, j2, j3, j4, jPhoto), jint slot, jbyteArray j1, jbyteArray j2,
               jbyteArray j3, jbyteArray j4, jbyteArray jPhoto) {
-    return jni::run(env, "sdkGetThailandIDInfoWithPhoto", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_THAIID_FIELD1_LEN> f1(env, j1);
         jni::OutBytes<SDK_THAIID_FIELD2_LEN> f2(env, j2);
         jni::OutBytes<SDK_THAIID_FIELD3_LEN> f3(env, j3);

@@ -50,7 +50,7 @@ s32 hostSend(const char* method, const u8* frame, u32 size) {
     return static_cast<s32>(size);
 }
 
-// The link hands a receive buffer of the full body size (3088 bytes); a longer answer is refused.
+// The link hands a receive buffer of the full body size (sp::kMsgBuf); a longer answer is refused.
 s32 hostRecv(const char* method, const char* nullMessage, u8* buf, u32 timeoutMs) {
     JNIEnv* env = _g_JNIEnv;
     jmethodID m = env != nullptr ? findMethod(env, _g_jclass, method, "(I)[B") : nullptr;
@@ -69,8 +69,8 @@ s32 hostRecv(const char* method, const char* nullMessage, u8* buf, u32 timeoutMs
         return SDK_RECVERR;
     }
     jsize n = env->GetArrayLength(arr.get());
-    if (static_cast<std::size_t>(n) > sp::kBodyMax) {
-        sdkDebug("%s answered %d bytes, more than %d\n", method, static_cast<int>(n), static_cast<int>(sp::kBodyMax));
+    if (static_cast<std::size_t>(n) > sp::kMsgBuf) {
+        sdkDebug("%s answered %d bytes, more than %d\n", method, static_cast<int>(n), static_cast<int>(sp::kMsgBuf));
         return SDK_RECVERR;
     }
     env->GetByteArrayRegion(arr.get(), 0, n, reinterpret_cast<jbyte*>(buf));
@@ -96,17 +96,14 @@ void installCallbacks(jint mode) {
 
 // sdkSysInitialize and sdkSysInitializeNew after the class name is chosen.
 s32 initialize(JNIEnv* env, jint mode) {
-    s32 ret = 0;
     if (isHostChannel(mode)) {
         installCallbacks(mode);
-        ret = callbackHandler(env);
+        s32 ret = callbackHandler(env);
         if (ret != 0) return ret;
     } else {
         proThreadInit();
     }
-    ret = sdkSysInitialize(mode);
-    sdkDebug("sdkSysInit() iRet =  %d\n", static_cast<int>(ret));
-    return ret;
+    return sdkSysInitialize(mode);
 }
 
 }  // namespace
@@ -140,16 +137,17 @@ extern "C" {
 s32 GetCallBackHandler(JNIEnv* env) { return jni::callbackHandler(env); }
 }
 
-// The initialisation entry points take the process lock but set up the callbacks themselves.
-JNI_ENTRY(sdkSysInitialize, (mode), jint mode) {
-    return jni::run(env, "sdkSysInitialize", jni::kLocal, [&] {
+// The initialisation entry points take the process lock but set up the callbacks themselves;
+// their log line names the initialisation itself.
+JNI_ENTRY_LOGGED_AS(sdkSysInitialize, "sdkSysInit", (mode), jint mode) {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (cls == jni::Cls::kSys) jni::setClassName(jni::kSysClass);
         return jni::initialize(env, mode);
     });
 }
 
-JNI_ENTRY(sdkSysInitializeNew, (mode, jName), jint mode, jstring jName) {
-    return jni::run(env, "sdkSysInitializeNew", jni::kLocal, [&] {
+JNI_ENTRY_LOGGED_AS(sdkSysInitializeNew, "sdkSysInit", (mode, jName), jint mode, jstring jName) {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (jni::isHostChannel(mode)) {
             jni::Utf name(env, jName);
             if (!name.present()) return static_cast<s32>(SDK_PARAMERR);
@@ -160,14 +158,14 @@ JNI_ENTRY(sdkSysInitializeNew, (mode, jName), jint mode, jstring jName) {
 }
 
 JNI_ENTRY(sdkSysInit, ()) {
-    return jni::run(env, "sdkSysInit", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         proThreadInit();
         return sdkSysInit();
     });
 }
 
 JNI_ENTRY(setClassNmae, (jPath), jstring jPath) {
-    return jni::run(env, "setClassNmae", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::Utf path(env, jPath);
         if (!path.present()) return static_cast<s32>(SDK_PARAMERR);
         jni::setClassName(path.c_str());

@@ -12,17 +12,17 @@ constexpr jint kCmdBytes = 2;
 
 JNI_ENTRY(sdkDeviceOpen, (ignored, port, rate), jint ignored, jint port, jint rate) {
     (void)ignored;
-    return jni::run(env, "sdkDeviceOpen", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return sdkDeviceOpen(static_cast<u32>(port), static_cast<u32>(rate)); });
 }
 
 JNI_ENTRY(sdkDeviceClose, (port), jint port) {
-    return jni::run(env, "sdkDeviceClose", jni::kFull, [&] { return sdkDeviceClose(static_cast<u32>(port)); });
+    return jni::run(env, method, jni::kFull, [&] { return sdkDeviceClose(static_cast<u32>(port)); });
 }
 
 JNI_ENTRY(sdkDeviceSendData, (ignored, jCmd, jData, len), jint ignored, jbyteArray jCmd, jbyteArray jData, jint len) {
     (void)ignored;
-    return jni::run(env, "sdkDeviceSendData", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes cmd(env, jCmd);
         jni::InBytes data(env, jData);
         if (!cmd.holds(kCmdBytes) || !data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
@@ -32,27 +32,27 @@ JNI_ENTRY(sdkDeviceSendData, (ignored, jCmd, jData, len), jint ignored, jbyteArr
 
 JNI_ENTRY(sdkDeviceRecvData, (ignored, jOut, timeout), jint ignored, jbyteArray jOut, jint timeout) {
     (void)ignored;
-    return jni::run(env, "sdkDeviceRecvData", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kRecvBuf> out(env, jOut);
         return jni::copyCount(sdkDeviceRecvData(out.data(), static_cast<u32>(timeout)), out);
     });
 }
 
 JNI_ENTRY(sdkUartOpen, (port, rate), jint port, jint rate) {
-    return jni::run(env, "sdkUartOpen", jni::kLocal,
+    return jni::run(env, method, jni::kLocal,
                     [&] { return sdkUartOpen(static_cast<u32>(port), static_cast<u32>(rate)); });
 }
 
 JNI_ENTRY(sdkUartClose, (port), jint port) {
-    return jni::run(env, "sdkUartClose", jni::kLocal, [&] { return sdkUartClose(static_cast<u32>(port)); });
+    return jni::run(env, method, jni::kLocal, [&] { return sdkUartClose(static_cast<u32>(port)); });
 }
 
 JNI_ENTRY(sdkUartClear, (port), jint port) {
-    return jni::run(env, "sdkUartClear", jni::kLocal, [&] { return sdkUartClear(static_cast<u32>(port)); });
+    return jni::run(env, method, jni::kLocal, [&] { return sdkUartClear(static_cast<u32>(port)); });
 }
 
 JNI_ENTRY(sdkUartSend, (port, jData, len), jint port, jbyteArray jData, jint len) {
-    return jni::run(env, "sdkUartSend", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkUartSend(static_cast<u32>(port), data.data(), static_cast<u32>(len));
@@ -60,7 +60,7 @@ JNI_ENTRY(sdkUartSend, (port, jData, len), jint port, jbyteArray jData, jint len
 }
 
 JNI_ENTRY(sdkUartRecv, (port, jOut, size), jint port, jbyteArray jOut, jint size) {
-    return jni::run(env, "sdkUartRecv", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (size < 0 || size > kRawMax) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<kRawMax> out(env, jOut);
         return jni::copyCount(sdkUartRecv(static_cast<u32>(port), out.data(), static_cast<u32>(size)), out);
@@ -68,18 +68,18 @@ JNI_ENTRY(sdkUartRecv, (port, jOut, size), jint port, jbyteArray jOut, jint size
 }
 
 JNI_ENTRY(sdkSetUartSpeed, (rate), jint rate) {
-    return jni::run(env, "sdkSetUartSpeed", jni::kLocal, [&] { return sdkSetUartSpeed(static_cast<u32>(rate)); });
+    return jni::run(env, method, jni::kLocal, [&] { return sdkSetUartSpeed(static_cast<u32>(rate)); });
 }
 
 JNI_ENTRY(sdkSetUartName, (jName), jbyteArray jName) {
-    return jni::run(env, "sdkSetUartName", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::Text<kNodeName> name(env, jName);
         return name.ok() ? sdkSetUartName(name.c_str()) : static_cast<s32>(SDK_PARAMERR);
     });
 }
 
 JNI_ENTRY(sdkSpiOpen, (jNode, mode, clock), jbyteArray jNode, jint mode, jint clock) {
-    return jni::run(env, "sdkSpiOpen", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::Text<kNodeName> node(env, jNode);
         if (!node.ok()) return static_cast<s32>(SDK_PARAMERR);
         return sdkSpiOpen(node.c_str(), static_cast<u8>(mode), static_cast<u32>(clock));
@@ -87,7 +87,7 @@ JNI_ENTRY(sdkSpiOpen, (jNode, mode, clock), jbyteArray jNode, jint mode, jint cl
 }
 
 JNI_ENTRY(sdkSpiSend, (jData, len), jbyteArray jData, jint len) {
-    return jni::run(env, "sdkSpiSend", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkSpiSend(data.data(), static_cast<u32>(len));
@@ -95,7 +95,7 @@ JNI_ENTRY(sdkSpiSend, (jData, len), jbyteArray jData, jint len) {
 }
 
 JNI_ENTRY(sdkSpiRecv, (jOut, size), jbyteArray jOut, jint size) {
-    return jni::run(env, "sdkSpiRecv", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (size < 0 || size > kRawMax) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<kRawMax> out(env, jOut);
         return jni::copyCount(sdkSpiRecv(out.data(), static_cast<u32>(size)), out);
@@ -103,33 +103,33 @@ JNI_ENTRY(sdkSpiRecv, (jOut, size), jbyteArray jOut, jint size) {
 }
 
 JNI_ENTRY(sdkSpiClose, ()) {
-    return jni::run(env, "sdkSpiClose", jni::kLocal, [&] { return sdkSpiClose(); });
+    return jni::run(env, method, jni::kLocal, [&] { return sdkSpiClose(); });
 }
 
 JNI_ENTRY(sdkLibUsbOpen, (ignored, vid, pid), jint ignored, jint vid, jint pid) {
-    return jni::run(env, "sdkLibUsbOpen", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         return sdkLibUsbOpen(static_cast<u32>(ignored), static_cast<u16>(vid), static_cast<u16>(pid));
     });
 }
 
 JNI_ENTRY(sdkSysGetTimer, ()) {
-    return jni::run(env, "sdkSysGetTimer", jni::kLocal, [&] { return static_cast<s32>(sdkSysGetTimer()); });
+    return jni::run(env, method, jni::kLocal, [&] { return static_cast<s32>(sdkSysGetTimer()); });
 }
 
 JNI_ENTRY(sdkSysGetTimerEnd, (start, limit), jint start, jint limit) {
-    return jni::run(env, "sdkSysGetTimerEnd", jni::kLocal,
+    return jni::run(env, method, jni::kLocal,
                     [&] { return sdkSysGetTimerEnd(static_cast<u32>(start), static_cast<u32>(limit)); });
 }
 
 // ---- external port ----------------------------------------------------------------------------
 
 JNI_ENTRY(sdkSetExternalPort, (enable, port), jint enable, jint port) {
-    return jni::run(env, "sdkSetExternalPort", jni::kFull,
+    return jni::run(env, method, jni::kFull,
                     [&] { return sdkSetExternalPort(static_cast<u8>(enable), static_cast<u8>(port)); });
 }
 
 JNI_ENTRY(sdkExternalPortSend, (len, jData), jint len, jbyteArray jData) {
-    return jni::run(env, "sdkExternalPortSend", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkExternalPortSend(static_cast<u32>(len), data.data());
@@ -137,16 +137,16 @@ JNI_ENTRY(sdkExternalPortSend, (len, jData), jint len, jbyteArray jData) {
 }
 
 JNI_ENTRY(sdkExternalPortRcv, (jLen, jOut), jintArray jLen, jbyteArray jOut) {
-    return jni::run(env, "sdkExternalPortRcv", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt len(env, jLen);
-        jni::OutBytes<sp::kBodyMax> out(env, jOut);
+        jni::OutBytes<sp::kMsgBuf> out(env, jOut);
         s32 ret = sdkExternalPortRcv(len.ptr(), out.data());
         return jni::copyBack(ret, len.copy(), out.first(len.value()));
     });
 }
 
 JNI_ENTRY(sdkBluePri, (len, jData), jint len, jbyteArray jData) {
-    return jni::run(env, "sdkBluePri", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkBluePri(static_cast<u32>(len), data.data());
@@ -156,18 +156,18 @@ JNI_ENTRY(sdkBluePri, (len, jData), jint len, jbyteArray jData) {
 // ---- serial ports and the QR scanner ------------------------------------------------------------
 
 JNI_APP_ENTRY(openSerialPort, (jNode, speed), jbyteArray jNode, jint speed) {
-    return jni::run(env, "openSerialPort", jni::kNoLock, [&] {
+    return jni::run(env, method, jni::kNoLock, [&] {
         jni::Text<kNodeName> node(env, jNode);
         return node.ok() ? openSerialPort(node.c_str(), static_cast<u32>(speed)) : static_cast<s32>(SDK_PARAMERR);
     });
 }
 
 JNI_APP_ENTRY(closeSerialPort, (fd), jint fd) {
-    return jni::run(env, "closeSerialPort", jni::kLocal, [&] { return closeSerialPort(fd); });
+    return jni::run(env, method, jni::kLocal, [&] { return closeSerialPort(fd); });
 }
 
 JNI_APP_ENTRY(readSerialPort, (fd, jOut, size), jint fd, jbyteArray jOut, jint size) {
-    return jni::run(env, "readSerialPort", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (size < 0) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<jni::kOut> out(env, jOut);
         u32 n = static_cast<u32>(size) < jni::kOut ? static_cast<u32>(size) : static_cast<u32>(jni::kOut);
@@ -176,7 +176,7 @@ JNI_APP_ENTRY(readSerialPort, (fd, jOut, size), jint fd, jbyteArray jOut, jint s
 }
 
 JNI_APP_ENTRY(writeSerialPort, (fd, jData, len), jint fd, jbyteArray jData, jint len) {
-    return jni::run(env, "writeSerialPort", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return writeSerialPort(fd, data.data(), static_cast<u32>(len));
@@ -184,15 +184,15 @@ JNI_APP_ENTRY(writeSerialPort, (fd, jData, len), jint fd, jbyteArray jData, jint
 }
 
 JNI_APP_ENTRY(sdkQRScanConnect, ()) {
-    return jni::run(env, "sdkQRScanConnect", jni::kNoLock, [&] { return sdkQRScanConnect(); });
+    return jni::run(env, method, jni::kNoLock, [&] { return sdkQRScanConnect(); });
 }
 
 JNI_APP_ENTRY(sdkQRScanDisConnect, ()) {
-    return jni::run(env, "sdkQRScanDisConnect", jni::kLocal, [&] { return sdkQRScanDisconnect(); });
+    return jni::run(env, method, jni::kLocal, [&] { return sdkQRScanDisconnect(); });
 }
 
 JNI_APP_ENTRY(sdkQRScaReadData, (jOut, size), jbyteArray jOut, jint size) {
-    return jni::run(env, "sdkQRScaReadData", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         if (size < 0) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<jni::kOut> out(env, jOut);
         u32 n = static_cast<u32>(size) < jni::kOut ? static_cast<u32>(size) : static_cast<u32>(jni::kOut);
@@ -201,7 +201,7 @@ JNI_APP_ENTRY(sdkQRScaReadData, (jOut, size), jbyteArray jOut, jint size) {
 }
 
 JNI_APP_ENTRY(sdkQRScaSendData, (jData, len), jbyteArray jData, jint len) {
-    return jni::run(env, "sdkQRScaSendData", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         return sdkQRScanSend(data.data(), static_cast<u32>(len));

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "jni/bridge.h"
+#include "link/frame.h"
 
 namespace {
 constexpr jint kPubEncBuf = 264;  // request and answer of the public-key encryption command
 constexpr std::size_t kUnlockChallenge = 256;
-constexpr std::size_t kPubKeyBuf = 3088;
+constexpr std::size_t kPubKeyBuf = sp::kMsgBuf;
 constexpr jint kCustomerKey = 64;
 constexpr jint kScp03Key = 16;
 
@@ -23,17 +24,17 @@ s32 withData(JNIEnv* env, jbyteArray jData, jint len, F f) {
 }  // namespace
 
 // Boot loader, on the SP and (T) on the device behind its external port.
-#define JNI_LOAD_VOID(name)                                              \
-    JNI_ENTRY(name, ()) {                                                \
-        return jni::run(env, #name, jni::kFull, [&] { return name(); }); \
+#define JNI_LOAD_VOID(name)                                               \
+    JNI_ENTRY(name, ()) {                                                 \
+        return jni::run(env, method, jni::kFull, [&] { return name(); }); \
     }
-#define JNI_LOAD_SIZE(name)                                                                    \
-    JNI_ENTRY(name, (size), jint size) {                                                       \
-        return jni::run(env, #name, jni::kFull, [&] { return name(static_cast<u32>(size)); }); \
+#define JNI_LOAD_SIZE(name)                                                                     \
+    JNI_ENTRY(name, (size), jint size) {                                                        \
+        return jni::run(env, method, jni::kFull, [&] { return name(static_cast<u32>(size)); }); \
     }
-#define JNI_LOAD_DATA(name)                                                                       \
-    JNI_ENTRY(name, (len, jData), jint len, jbyteArray jData) {                                   \
-        return jni::run(env, #name, jni::kFull, [&] { return withData(env, jData, len, name); }); \
+#define JNI_LOAD_DATA(name)                                                                        \
+    JNI_ENTRY(name, (len, jData), jint len, jbyteArray jData) {                                    \
+        return jni::run(env, method, jni::kFull, [&] { return withData(env, jData, len, name); }); \
     }
 
 JNI_LOAD_VOID(DeviceShakeHand)
@@ -58,17 +59,17 @@ JNI_LOAD_DATA(sdkDownLoadPubKey)
 
 // The transport key is the library's own: no SP exchange.
 JNI_ENTRY(sdkUpdataSdkKey, (len, jKey), jint len, jbyteArray jKey) {
-    return jni::run(env, "sdkUpdataSdkKey", jni::kLocal, [&] { return withData(env, jKey, len, sdkUpdataSdkKey); });
+    return jni::run(env, method, jni::kLocal, [&] { return withData(env, jKey, len, sdkUpdataSdkKey); });
 }
 
 JNI_ENTRY(sdkSysDonwLoadSn, (jData, len), jbyteArray jData, jint len) {
-    return jni::run(env, "sdkSysDonwLoadSn", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         return withData(env, jData, len, [](u32 n, const u8* p) { return sdkSysDonwLoadSn(p, n); });
     });
 }
 
 JNI_ENTRY(sdkSysSetCustomerSn, (jSn), jbyteArray jSn) {
-    return jni::run(env, "sdkSysSetCustomerSn", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::Text<jni::kOut> sn(env, jSn);
         return sn.ok() ? sdkSysSetCustomerSn(sn.c_str()) : static_cast<s32>(SDK_PARAMERR);
     });
@@ -76,7 +77,7 @@ JNI_ENTRY(sdkSysSetCustomerSn, (jSn), jbyteArray jSn) {
 
 // The input goes into the command's 264-byte buffer, which holds the answer afterwards.
 JNI_ENTRY(sdkGetPubEncData, (jIn, jOut, len), jbyteArray jIn, jbyteArray jOut, jint len) {
-    return jni::run(env, "sdkGetPubEncData", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes in(env, jIn);
         if (len > kPubEncBuf || !in.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<kPubEncBuf> buf(env, jOut);
@@ -87,14 +88,14 @@ JNI_ENTRY(sdkGetPubEncData, (jIn, jOut, len), jbyteArray jIn, jbyteArray jOut, j
 }
 
 JNI_ENTRY(sdkRequestUnLock, (jOut), jbyteArray jOut) {
-    return jni::run(env, "sdkRequestUnLock", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kUnlockChallenge> out(env, jOut);
         return jni::copyBack(sdkRequestUnLock(out.data()), out.first(kUnlockChallenge));
     });
 }
 
 JNI_ENTRY(sdkReadPubKey, (jLen, jOut), jintArray jLen, jbyteArray jOut) {
-    return jni::run(env, "sdkReadPubKey", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt len(env, jLen);
         jni::OutBytes<kPubKeyBuf> out(env, jOut);
         s32 ret = sdkReadPubKey(len.ptr(), out.data());
@@ -104,14 +105,14 @@ JNI_ENTRY(sdkReadPubKey, (jLen, jOut), jintArray jLen, jbyteArray jOut) {
 
 // Customer keys and the SCP03 keys: fixed lengths, application class only.
 JNI_APP_ENTRY(sdkVerifyCustomerKey, (jKey), jbyteArray jKey) {
-    return jni::run(env, "sdkVerifyCustomerKey", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes key(env, jKey);
         return key.holds(kCustomerKey) ? sdkVerifyCustomerKey(key.data()) : static_cast<s32>(SDK_PARAMERR);
     });
 }
 
 JNI_APP_ENTRY(sdkModifyCustomerKey, (jOld, jNew), jbyteArray jOld, jbyteArray jNew) {
-    return jni::run(env, "sdkModifyCustomerKey", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes oldKey(env, jOld);
         jni::InBytes newKey(env, jNew);
         if (!oldKey.holds(kCustomerKey) || !newKey.holds(kCustomerKey)) return static_cast<s32>(SDK_PARAMERR);
@@ -120,7 +121,7 @@ JNI_APP_ENTRY(sdkModifyCustomerKey, (jOld, jNew), jbyteArray jOld, jbyteArray jN
 }
 
 JNI_APP_ENTRY(sdkSetSCP03Key, (jEnc, jMac), jbyteArray jEnc, jbyteArray jMac) {
-    return jni::run(env, "sdkSetSCP03Key", jni::kFull, [&] {
+    return jni::run(env, method, jni::kFull, [&] {
         jni::InBytes enc(env, jEnc);
         jni::InBytes mac(env, jMac);
         if (!enc.holds(kScp03Key) || !mac.holds(kScp03Key)) return static_cast<s32>(SDK_PARAMERR);

@@ -19,7 +19,7 @@ constexpr jint kTdesEncrypt = 1;
 JNI_APP_ENTRY(sdkTdes, (mode, jKey, jData, ignored, jOut, jLen), jint mode, jbyteArray jKey, jbyteArray jData,
               jint ignored, jbyteArray jOut, jintArray jLen) {
     (void)ignored;
-    return jni::run(env, "sdkTdes", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::InBytes key(env, jKey);
         jni::InBytes data(env, jData);
         if (data.size() < 1 || data.size() > kTdesDataMax) return kTdesBadData;
@@ -41,14 +41,14 @@ JNI_APP_ENTRY(sdkTdes, (mode, jKey, jData, ignored, jOut, jLen), jint mode, jbyt
 }
 
 JNI_ENTRY(sdkShowLog, (level), jint level) {
-    return jni::run(env, "sdkShowLog", jni::kNoLock, [&] {
+    return jni::run(env, method, jni::kNoLock, [&] {
         sdkShowLog(level);
         return static_cast<s32>(0);
     });
 }
 
 JNI_ENTRY(sdkDebugHexMsg, (jTitle, jData, len), jbyteArray jTitle, jbyteArray jData, jint len) {
-    return jni::run(env, "sdkDebugHexMsg", jni::kLocal, [&] {
+    return jni::run(env, method, jni::kLocal, [&] {
         jni::Text<jni::kOut> title(env, jTitle);
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return static_cast<s32>(SDK_PARAMERR);

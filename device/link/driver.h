@@ -27,7 +27,7 @@ extern const Driver kUsbHostDriver;
 extern const Driver kLibUsbDriver;
 extern const Driver kI2cDriver;
 
-// Receive paths with the caller's buffer size (the public ones assume kBodyMax).
+// Receive paths with the caller's buffer size (the public ones assume kMsgBuf).
 s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs);
 s32 spiRecvBody(u8* buf, u32 size, u32 timeoutMs);
 s32 i2cRecvBody(u8* buf, u32 size, u32 maxLen, u32 timeoutMs);

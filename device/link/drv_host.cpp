@@ -31,10 +31,10 @@ s32 hostRecv(const char* logLine, u8* buf, u32 size, u32 timeoutMs) {
         sdkDebug("SDK_PARAMERR\n");
         return SDK_PARAMERR;
     }
-    u8 body[kBodyMax];
+    u8 body[kMsgBuf];
     s32 n = _gtCallBack.pRecv(body, timeoutMs);
     if (n <= 0) return n;
-    if (static_cast<u32>(n) > size || static_cast<u32>(n) > kBodyMax) return SDK_RECVERR;
+    if (static_cast<u32>(n) > size || static_cast<u32>(n) > kMsgBuf) return SDK_RECVERR;
     for (s32 i = 0; i < n; ++i) buf[i] = body[i];
     return n;
 }
@@ -67,9 +67,9 @@ TARVIX_API s32 sdkBluetoothSend(const u8* pucFrame, u32 uiSize) {
 TARVIX_API s32 sdkUsbSend(const u8* pucFrame, u32 uiSize) { return sp::hostSend("in sdkUsbSend\n", pucFrame, uiSize); }
 
 TARVIX_API s32 sdkBluetoothRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::bluetoothRecv(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::bluetoothRecv(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 TARVIX_API s32 sdkUsbRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::usbRecv(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::usbRecv(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 }

@@ -62,8 +62,8 @@ bool readLength(u32* len) {
 }  // namespace
 
 s32 i2cRecvBody(u8* buf, u32 size, u32 maxLen, u32 timeoutMs) {
-    u8 frame[2 + kBodyMax + 1];
-    if (maxLen > kBodyMax) maxLen = kBodyMax;
+    u8 frame[2 + kMsgBuf + 1];
+    if (maxLen > kMsgBuf) maxLen = kMsgBuf;
     u32 start = sdkSysGetTimer();
     u32 len = 0;
     for (u32 polls = 0;; ++polls) {
@@ -138,6 +138,6 @@ TARVIX_API s32 sdkIICClose(void) {
 }
 
 TARVIX_API s32 sdkIICRecvData(u8* pucBuf, u32 uiMaxLen, u32 uiTimeoutMs) {
-    return sp::i2cRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiMaxLen, uiTimeoutMs);
+    return sp::i2cRecvBody(pucBuf, static_cast<u32>(sp::kMsgBuf), uiMaxLen, uiTimeoutMs);
 }
 }

@@ -51,11 +51,11 @@ s32 libUsbRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     }
     u32 len = (static_cast<u32>(lenBytes[0]) << 8) | lenBytes[1];
     // LEN is not bounded by the SP: a body longer than the caller's buffer is refused.
-    if (len > size || len > kBodyMax) {
+    if (len > size || len > kMsgBuf) {
         sdkDebug("rcvLen error = %d", static_cast<int>(len));
         return SDK_RECVERR;
     }
-    u8 frame[kBodyMax + 1];
+    u8 frame[kMsgBuf + 1];
     u8 check = static_cast<u8>(lenBytes[0] ^ lenBytes[1]);
     for (u32 i = 0; i < len + 1; ++i) {
         if (sdkLibUsbRecv(&frame[i], kByteLimitMs) != 0) {
@@ -78,5 +78,5 @@ const Driver kLibUsbDriver{"libusb",        libUsbOpenForExchange, libUsbCloseFo
 }  // namespace sp
 
 extern "C" TARVIX_API s32 sdkLibUsbRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::libUsbRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::libUsbRecvBody(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }

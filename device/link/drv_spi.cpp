@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "link/bus_seam.h"
 #include "link/driver.h"
 #include "link/dump.h"
@@ -39,7 +40,6 @@ constexpr u32 kByteFrameMax = 3072;
 constexpr u8 kPreamble = 0x55;
 constexpr u32 kPreambleLen = 10;
 constexpr u8 kExchangeSpiMode = SPI_MODE_2;
-constexpr s32 kTagPerByteSend = 10;
 
 struct SpiState {
     int fd = 0;  // 0 when closed
@@ -47,26 +47,6 @@ struct SpiState {
     bool vendor = false;
 };
 SpiState gSpi;
-
-struct SpiNode {
-    const char* node;
-    u32 clockHz;
-};
-
-SpiNode nodeForTag(s32 tag) {
-    switch (tag) {
-        case 10:
-            return {"/dev/spidev2.0", 5000000};
-        case 22:
-            return {"/dev/spidev2.0", 3000000};
-        case 18:
-        case 20:
-        case 21:
-            return {"/dev/spidev0.0", 5000000};
-        default:
-            return {"/dev/spidev1.0", 5000000};
-    }
-}
 
 s32 transfer(const u8* tx, u8* rx, u32 len) {
     struct spi_ioc_transfer t {};
@@ -82,8 +62,8 @@ s32 transfer(const u8* tx, u8* rx, u32 len) {
 
 s32 spiOpenForExchange(u32, u32) {
     sdkSpiClose();
-    SpiNode n = nodeForTag(platformTag());
-    return sdkSpiOpen(n.node, kExchangeSpiMode, n.clockHz);
+    const board::Board& b = board::forTag(platformTag());
+    return sdkSpiOpen(b.spiNode, kExchangeSpiMode, b.spiClockHz);
 }
 s32 spiCloseForExchange(u32) { return sdkSpiClose(); }
 
@@ -249,7 +229,7 @@ TARVIX_API s32 sdkSpiSend(const u8* pucData, u32 uiLen) {
         }
         return static_cast<s32>(uiLen);
     }
-    if (sp::platformTag() == sp::kTagPerByteSend) {
+    if (board::forTag(sp::platformTag()).spiBytewiseSend) {
         for (u32 i = 0; i < uiLen; ++i) {
             int rc = sp::transfer(pucData + i, nullptr, 1);
             if (rc < 0) {
@@ -293,6 +273,6 @@ TARVIX_API s32 sdkSpiClose(void) {
 }
 
 TARVIX_API s32 sdkSpiRecvData(u8* pucBuf, u32, u32 uiTimeoutMs) {
-    return sp::spiRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::spiRecvBody(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 }

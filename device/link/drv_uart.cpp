@@ -98,7 +98,7 @@ bool speedCode(u32 bits, speed_t* code) { return rateCode(bits, code); }
 
 // The UART receive path. Waits happen in poll(2); each limit is the one of its stage.
 s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
-    u8 raw[1 + 2 + kBodyMax + 1] = {kStx};  // STX, LEN, body, LRC
+    u8 raw[1 + 2 + kMsgBuf + 1] = {kStx};  // STX, LEN, body, LRC
     u8* frame = raw + 1;
     u8 byte = 0;
     u32 start = sdkSysGetTimer();
@@ -131,7 +131,7 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     u32 expect = (static_cast<u32>(frame[0]) << 8) | frame[1];
     sdkDebug("uiExpectLen=%d", static_cast<int>(expect));
     // LEN is not bounded by the SP: a body longer than any caller's buffer is refused here.
-    if (expect > kBodyMax || expect > size) {
+    if (expect > kMsgBuf || expect > size) {
         sdkDebug("rcvLen error = %d", static_cast<int>(expect));
         return SDK_RECVERR;
     }
@@ -235,6 +235,6 @@ TARVIX_API s32 sdkUartRecv(u32 uiPort, u8* pucBuf, u32 uiSize) {
 }
 
 TARVIX_API s32 sdkAPRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::uartRecvBody(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::uartRecvBody(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 }

@@ -2,12 +2,15 @@
 // the status mappings, and the exchange helper every command operation is written on.
 #include "link/exchange.h"
 
+#include <termios.h>
+
 #include <cstring>
 
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "link/usb_host.h"
 #include "tarvix/debug.h"
 
 namespace sp {
@@ -32,7 +35,7 @@ s32 recvPlain(u8* buf, u32 size, u32 timeoutMs) {
 
 s32 lastResponse(u8* buf, u32 size) {
     sdkDebug("sdkSysGetLastCmd");
-    u8 body[kBodyMax];
+    u8 body[kMsgBuf];
     s32 ret = openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200));
     if (ret == 0) {
         const u8 code[2] = {cmd::LAST_RESPONSE.cls, cmd::LAST_RESPONSE.num};
@@ -59,6 +62,14 @@ s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs) {
         return lastResponse(buf, size);
     }
     return ret;
+}
+
+int uartDescriptor(u32 port);
+
+void drainOutput() {
+    if (_gConnect_mode != kModeUart) return;
+    int fd = uartDescriptor(kSpPort);
+    if (fd >= 0) tcdrain(fd);
 }
 
 // ---- the helper ----------------------------------------------------------------------
@@ -141,20 +152,64 @@ s32 Response::copyData(void* dst, std::size_t dstSize, u32* outLen) const {
 DeviceSession::DeviceSession() : open_(openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200))) {}
 DeviceSession::~DeviceSession() { closeDevice(kSpPort); }
 
-s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+// Closes the road on every path, whatever its open gave.
+class RoadSession {
+public:
+    explicit RoadSession(const Road& road) : road_(road), open_(road.open()) {}
+    ~RoadSession() { road_.close(); }
+    RoadSession(const RoadSession&) = delete;
+    RoadSession& operator=(const RoadSession&) = delete;
+    s32 openResult() const { return open_; }
+
+private:
+    const Road& road_;
+    s32 open_;
+};
+
+void wipeLinkBuffers() {
+    wipeSendFrames();
+    usb::wipeStaging();
+}
+
+// A secret exchange leaves nothing in the link's buffers once it has ended, road closed.
+class WipeAfter {
+public:
+    explicit WipeAfter(bool secret) : secret_(secret) {}
+    ~WipeAfter() {
+        if (secret_) wipeLinkBuffers();
+    }
+    WipeAfter(const WipeAfter&) = delete;
+    WipeAfter& operator=(const WipeAfter&) = delete;
+
+private:
+    bool secret_;
+};
+
+s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
+    WipeAfter wipe(r.isSecret());
     SecretScope secret(r.isSecret());
-    DeviceSession session;
+    RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();
     const u8 code[2] = {c.cls, c.num};
-    s32 ret = sdkDeviceSendData(code, r.data(), static_cast<u32>(r.size()));
+    s32 ret = road.send(code, r.data(), static_cast<u32>(r.size()));
     if (ret < 0) return ret;
-    ret = deviceRecv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
+    ret = road.recv(rsp.raw(), static_cast<u32>(rsp.capacity()), timeoutMs);
     if (ret < 0) return ret;
-    if (ret == 0) return SDK_RECVERR;
+    if (ret == 0 || static_cast<std::size_t>(ret) > rsp.capacity()) return SDK_RECVERR;
     rsp.setLength(static_cast<std::size_t>(ret));
     return ret;
+}
+
+namespace {
+s32 openSp() { return openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200)); }
+void closeSp() { closeDevice(kSpPort); }
+const Road kSpRoad{openSp, closeSp, sdkDeviceSendData, deviceRecv};
+}  // namespace
+
+s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
+    return exchangeOn(kSpRoad, c, r, timeoutMs, rsp);
 }
 
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map) {
@@ -173,14 +228,14 @@ TARVIX_API s32 sdkDeviceClose(u32 uiPort) { return sp::closeDevice(uiPort); }
 TARVIX_API s32 sysDeviceClose(u32 uiPort) { return sp::closeDevice(uiPort); }
 
 TARVIX_API s32 sdkDeviceRecvData(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::deviceRecv(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::deviceRecv(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 
 TARVIX_API s32 sdkDeviceRecvData2(u8* pucBuf, u32 uiTimeoutMs) {
-    return sp::recvPlain(pucBuf, static_cast<u32>(sp::kBodyMax), uiTimeoutMs);
+    return sp::recvPlain(pucBuf, static_cast<u32>(sp::kMsgBuf), uiTimeoutMs);
 }
 
-TARVIX_API s32 sdkSysGetLastCmd(u8* pucBuf) { return sp::lastResponse(pucBuf, static_cast<u32>(sp::kBodyMax)); }
+TARVIX_API s32 sdkSysGetLastCmd(u8* pucBuf) { return sp::lastResponse(pucBuf, static_cast<u32>(sp::kMsgBuf)); }
 
 TARVIX_API s32 processSysSpRet(u8 ucStatus) { return sp::mapWithBase(0, ucStatus); }
 TARVIX_API s32 processMposSpRet(u8 ucStatus) { return sp::mapWithBase(0, ucStatus); }

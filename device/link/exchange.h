@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "link/frame.h"
 #include "tarvix/errors.h"
 #include "tarvix/link.h"
 #include "tarvix/types.h"
@@ -32,7 +33,6 @@
 namespace sp {
 
 inline constexpr u32 kDefaultTimeout = 3500;
-inline constexpr std::size_t kMsgBuf = 3088;  // request data and response body buffers
 
 // A command code in wire order: class first (01 54 = class 0x01, number 0x54).
 struct Cmd {
@@ -148,6 +148,22 @@ private:
 // or the first error met; a body without its status byte is SDK_RECVERR.
 s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
+// The way one exchange travels: to the SP itself, or through its external port (link/port/tunnel.h).
+// Whatever the road, the exchange refuses a bad request, carries the request's options (a secret
+// request masks every dump made on its way and leaves no copy in the link's buffers) and bounds
+// the body by the response's capacity.
+struct Road {
+    s32 (*open)();  // 0 or a code; close runs whatever it gave
+    void (*close)();
+    s32 (*send)(const u8* code, const u8* data, u32 len);  // negative: a code
+    s32 (*recv)(u8* buf, u32 size, u32 timeoutMs);         // body length or a code
+};
+s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
+
+// Clears what a secret exchange leaves in the link's static buffers (both send frames, the USB
+// host library's staging buffer); exchangeOn calls it when a secret request has ended.
+void wipeLinkBuffers();
+
 // Exchange and map the status byte.
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map);
 
@@ -210,6 +226,10 @@ inline FieldOut field(std::size_t offset, std::size_t n, void* dst, std::size_t 
 
 // Receive one body through the connect mode's driver, with the last-response recovery.
 s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs);
+
+// Returns once the request just sent is on the wire (a UART's output queue has drained; the other
+// links hand a frame over whole), so that a receive timer started next measures only the SP.
+void drainOutput();
 
 }  // namespace sp
 

@@ -11,7 +11,7 @@ inline constexpr u8 kNak = 0xA5;                  // SP's "exchange broken" in p
 inline constexpr std::size_t kFrameBuf = 4096;    // request frames are built in a buffer this size
 inline constexpr std::size_t kFrameOverhead = 6;  // STX, LEN(2), command(2), LRC
 inline constexpr std::size_t kMaxRequestData = kFrameBuf - kFrameOverhead;
-inline constexpr std::size_t kBodyMax = 3088;  // every caller's response buffer
+inline constexpr std::size_t kMsgBuf = 3088;  // a request's data and a response body: every caller's buffer
 
 // XOR of the bytes.
 u8 lrc(const u8* data, std::size_t size, u8 seed = 0);
@@ -22,5 +22,15 @@ std::size_t buildFrame(const u8* cmd, const u8* data, std::size_t size, u8* out)
 
 // Moves a received body to the caller's buffer when it fits; result L or SDK_RECVERR.
 s32 deliverBody(const u8* body, u32 length, u8* out, u32 outSize);
+
+// A process-wide buffer of the link, as the wipe after a secret exchange and its test see it.
+struct Buffer {
+    const u8* data;
+    std::size_t size;
+};
+// The frame layer's static send buffers: to the SP, and through its external port.
+Buffer spSendFrame();
+Buffer portSendFrame();
+void wipeSendFrames();
 
 }  // namespace sp

@@ -19,6 +19,7 @@ enum ConnectMode : u8 {
     kModeUsbHost = 3,
     kModeLibUsb = 4,
     kModeI2c = 5,
+    kModeCount,
 };
 
 inline constexpr u32 kSpPort = 3;  // the SP's UART port

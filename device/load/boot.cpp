@@ -3,7 +3,7 @@
 
 #include "common/crypto/des_core.h"
 #include "common/crypto/wipe.h"
-#include "link/dump.h"
+#include "link/port/tunnel.h"
 #include "load/commands.h"
 #include "platform/platform.h"
 #include "tarvix/link.h"
@@ -59,48 +59,13 @@ s32 direct(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& rsp) {
     return sp::exchange(c, r, timeoutMs, rsp);
 }
 
-s32 tunnel(sp::Cmd c, const sp::Request& r, u32, sp::Response& rsp) {
-    rsp.setLength(0);
-    if (!r.ok()) return SDK_PARAMERR;
-    sp::SecretScope secret(r.isSecret());
-    const u8 code[2] = {c.cls, c.num};
-    s32 ret = sdkAPSendDataT(code, r.data(), static_cast<u32>(r.size()));
-    if (ret < 0) return ret;
-    if (ret != 0) return SDK_ERR;
-    u32 len = 0;
-    ret = sdkExternalPortRcvT(&len, rsp.raw());
-    if (ret < 0) return ret;
-    if (len == 0) return SDK_RECVERR;
-    rsp.setLength(len);
-    return static_cast<s32>(len);
-}
-
 s32 command(Exchange x, sp::Cmd c, const sp::Request& r, u32 timeoutMs) {
     sp::Response rsp;
     s32 n = x(c, r, timeoutMs, rsp);
     return n < 0 ? n : processLoadKeySpRet(rsp.status());
 }
 
-namespace {
-// Enables the external port for one operation and disables it again on every path.
-class PortSession {
-public:
-    PortSession() : enable_(sdkSetExternalPort(1, 0)) {}
-    ~PortSession() { sdkSetExternalPort(0, 0); }
-    PortSession(const PortSession&) = delete;
-    PortSession& operator=(const PortSession&) = delete;
-    s32 enableResult() const { return enable_; }
-
-private:
-    s32 enable_;
-};
-}  // namespace
-
-s32 tunnelled(sp::Cmd c, const sp::Request& r) {
-    PortSession port;
-    if (port.enableResult() != 0) return port.enableResult();
-    return command(tunnel, c, r, sp::kDefaultTimeout);
-}
+s32 tunnelled(sp::Cmd c, const sp::Request& r) { return command(sp::tunnel, c, r, sp::kDefaultTimeout); }
 
 s32 shakeHand(Exchange x, u32 timeoutMs) {
     Keys keys;
@@ -188,8 +153,9 @@ TARVIX_API s32 sdkLoadDataT(u32 uiLen, const u8* pucData) {
 TARVIX_API s32 sdkCheckDataT(void) { return load::tunnelled(cmd::BOOT_EXIT, sp::req()); }
 
 TARVIX_API s32 DeviceShakeHandT(void) {
-    load::PortSession port;
-    if (port.enableResult() != 0) return port.enableResult();
-    return load::shakeHand(load::tunnel, sp::kDefaultTimeout);
+    // Both handshake exchanges go under one routing.
+    sp::PortRoute route;
+    if (route.result() != 0) return route.result();
+    return load::shakeHand(sp::portExchange, sp::kDefaultTimeout);
 }
 }

@@ -43,11 +43,10 @@ inline constexpr u32 kOnBootTimeoutMs = 50;
 inline constexpr u32 kVersionTimeoutMs = 2000;
 inline constexpr u32 kBlock = 1024;
 
-// One boot-loader exchange: straight to the SP, or tunnelled to the device behind its external
-// port (the timeout is then the tunnel's own poll budget).
+// One boot-loader exchange: straight to the SP (direct), or to the device behind its external
+// port (sp::portExchange, sp::tunnel in link/port/tunnel.h).
 using Exchange = s32 (*)(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& rsp);
 s32 direct(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& rsp);
-s32 tunnel(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& rsp);
 
 // Exchange and the load family's mapping.
 s32 command(Exchange x, sp::Cmd c, const sp::Request& r, u32 timeoutMs);

@@ -14,8 +14,6 @@ u32 preLen = 0;
 namespace sp {
 namespace {
 
-constexpr s32 kBusy = 520;
-constexpr s32 kStillBusy = -101;
 constexpr u32 kChecks = 50;
 constexpr u32 kCheckPauseUs = 50000;
 
@@ -24,8 +22,17 @@ pthread_mutex_t mywr = PTHREAD_MUTEX_INITIALIZER;
 s32 bluePackage(const u8* data, u32 size, u32* room) { return sdkBlue(size, data, room); }
 s32 blueQuery() { return BlueCheckBuf(); }
 
-const StreamOps kBlueStream{bluePackage, blueQuery,  kBusy, "BlueCheckBuf = %d\n", kCheckPauseUs, true,
-                            kChecks,     kStillBusy, 0};
+const StreamOps kBlueStream{
+    .sendPackage = bluePackage,
+    .queryRoom = blueQuery,
+    .busyAnswer = SDK_BTPRN_BUSY,
+    .queryLog = "BlueCheckBuf = %d\n",
+    .pauseUs = kCheckPauseUs,
+    .pauseBeforeLast = true,
+    .maxQueries = kChecks,
+    .busyResult = SDK_BTPRN_STILLBUSY,
+    .emptyResult = 0,
+};
 
 }  // namespace
 }  // namespace sp
@@ -54,7 +61,7 @@ TARVIX_API s32 BlueCheckBuf(void) {
     if (room == nullptr) return SDK_RECVERR;
     std::uint32_t free = (static_cast<std::uint32_t>(room[0]) << 8) | room[1];
     sdkDebug("resBuf = %d  %02X%02X\n", static_cast<int>(free), room[0], room[1]);
-    return free <= sp::kStreamPackage ? sp::kBusy : 0;
+    return free <= sp::kStreamPackage ? SDK_BTPRN_BUSY : 0;
 }
 
 TARVIX_API s32 sendBluePri(u32 uiLen, const u8* pucData) { return sp::streamSend(sp::kBlueStream, uiLen, pucData); }

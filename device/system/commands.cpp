@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "board/board.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
@@ -21,14 +22,10 @@ constexpr std::size_t kInfoDataOffset = 3;
 constexpr std::size_t kSnBcdMax = 12;
 constexpr std::size_t kDevNameLen = 12;
 constexpr std::size_t kLinkTestLen = 1024;
-constexpr s32 kLinkTestMismatch = -100;
 
 s32 simple(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefaultTimeout, processSysSpRet); }
 
 u16 low16(u32 v) { return static_cast<u16>(v & 0xFFFFu); }
-
-bool ledByCommand(s32 tag) { return tag == 0 || tag == 1 || tag == 10 || tag == 16 || tag == 18; }
-constexpr s32 kLedFileTag = 2;
 
 }  // namespace
 }  // namespace sys
@@ -47,9 +44,9 @@ TARVIX_API s32 sdkSysFirmwareVer(u8* pcVer) {
 }
 
 TARVIX_API s32 sdkSysSetLed(u8 ucFlags, s32 siOn) {
-    s32 tag = getDeviceplatformTag();
-    if (tag == sys::kLedFileTag) return sys::setLedByFiles(ucFlags, siOn);
-    if (!sys::ledByCommand(tag)) return SDK_NOTSUPPORT;
+    board::Leds leds = board::forTag(getDeviceplatformTag()).leds;
+    if (leds == board::Leds::kFiles) return sys::setLedByFiles(ucFlags, siOn);
+    if (leds != board::Leds::kCommand) return SDK_NOTSUPPORT;
     return sys::simple(cmd::SYS_SET_LED, sp::req(ucFlags, static_cast<u8>(siOn == 1 ? 1 : 0)));
 }
 
@@ -156,26 +153,20 @@ TARVIX_API s32 sdkGetDevName(u8* pucName) {
 TARVIX_API s32 sdkSpiTest(void) {
     u8 pattern[sys::kLinkTestLen];
     for (std::size_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<u8>(i);
-    sp::DeviceSession session;
-    if (session.openResult() != 0) return session.openResult();
-    const u8 code[2] = {cmd::SYS_LINK_TEST.cls, cmd::SYS_LINK_TEST.num};
+    sp::Response rsp;
     u32 start = sdkSysGetTimer();
-    s32 ret = sdkDeviceSendData(code, pattern, sizeof pattern);
+    s32 ret = sp::exchange(cmd::SYS_LINK_TEST, sp::req(sp::bytes(pattern, sizeof pattern)), sp::kDefaultTimeout, rsp);
     sdkDebug("Send Time ********* %d\n", static_cast<int>(sdkSysGetTimer() - start));
     if (ret < 0) return ret;
-    sp::Response rsp;
-    ret = sp::deviceRecv(rsp.raw(), static_cast<u32>(rsp.capacity()), sp::kDefaultTimeout);
-    if (ret < 0) return ret;
-    if (ret == 0) return SDK_RECVERR;
-    rsp.setLength(static_cast<std::size_t>(ret));
     for (std::size_t i = 0; i < sizeof pattern; ++i) {
         u8 b = 0;
         if (!rsp.u8(1 + i, &b) || b != pattern[i]) {
             sdkDebug("ucRecvParam[%d] = %02X\n", static_cast<int>(i + 1), b);
-            return sys::kLinkTestMismatch;
+            return SDK_LINKTEST_MISMATCH;
         }
     }
     sdkDebug("Succeed\n");
+    // The link test answers with the SP's raw status, not negated like the other system commands.
     return rsp.status();
 }
 }

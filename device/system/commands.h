@@ -37,7 +37,4 @@ s32 setLedByFiles(u8 flags, s32 on);
 // Zeroes the printer's streaming counters at initialisation; the printer family fills it.
 void resetPrinterStreams();
 
-// Writes text (no terminator) to a fixed system path; the file helper's result.
-s32 writeFixed(const char* fixedPath, const char* text);
-
 }  // namespace sys

@@ -2,6 +2,7 @@
 // the SP holds the same key as the library (and lets the SP check the library in turn).
 #include <cstring>
 
+#include "board/board.h"
 #include "common/crypto/wipe.h"
 #include "link/state.h"
 #include "platform/platform.h"
@@ -28,7 +29,6 @@ constexpr int kAttemptsExhausted = 255;  // what the log shows once every attemp
 constexpr std::size_t kBlock = 8;
 constexpr s32 kTdesEncrypt = 1;
 constexpr s32 kTdesDecrypt = 0;
-constexpr s32 kUnsupportedTag = -1;
 
 u8 gInitialised = 0;
 
@@ -53,37 +53,6 @@ s32 handshakeOnce(u32 timeoutMs) {
     return processSysSpRet(rsp.status());
 }
 
-struct TagMode {
-    s32 tag;
-    u8 mode;
-    u32 rate;          // 0: leave the bit rate
-    const char* node;  // nullptr: leave port 3's node
-};
-constexpr u32 kRate460800 = 460800;
-constexpr u32 kRate921600 = 921600;
-constexpr char kTtyS1[] = "/dev/ttyS1";
-constexpr TagMode kTagModes[] = {
-    {0, sp::kModeSpi, 0, nullptr},
-    {1, sp::kModeSpi, 0, nullptr},
-    {4, sp::kModeSpi, 0, nullptr},
-    {10, sp::kModeSpi, 0, nullptr},
-    {16, sp::kModeSpi, 0, nullptr},
-    {18, sp::kModeSpi, 0, nullptr},
-    {14, sp::kModeSpi, 0, kTtyS1},
-    {20, sp::kModeSpi, 0, kTtyS1},
-    {21, sp::kModeSpi, 0, kTtyS1},
-    {22, sp::kModeSpi, 0, kTtyS1},
-    {2, sp::kModeUart, kRate460800, nullptr},
-    {9, sp::kModeUart, kRate460800, nullptr},
-    {11, sp::kModeUart, kRate460800, nullptr},
-    {13, sp::kModeUart, kRate460800, kTtyS1},
-    {17, sp::kModeUart, kRate460800, kTtyS1},
-    {19, sp::kModeUart, kRate460800, kTtyS1},
-    {15, sp::kModeUart, kRate921600, nullptr},
-    {3, sp::kModeLibUsb, 0, nullptr},
-    {12, sp::kModeLibUsb, 0, kTtyS1},
-};
-
 }  // namespace
 }  // namespace sys
 
@@ -91,14 +60,14 @@ extern "C" {
 
 TARVIX_API s32 sdkSysInit(void) {
     s32 tag = getDeviceplatformTag();
-    for (const auto& row : sys::kTagModes) {
-        if (row.tag != tag) continue;
-        if (row.node != nullptr) sdkSetUartName(row.node);
-        if (row.rate != 0) sdkSetUartSpeed(row.rate);
-        return sdkSysInitialize(row.mode);
+    const board::Board& b = board::forTag(tag);
+    if (b.connectMode == board::kNoConnectMode) {
+        sdkDebug("platform tag %d has no connect mode\n", static_cast<int>(tag));
+        return board::kNoConnectMode;
     }
-    sdkDebug("platform tag %d has no connect mode\n", static_cast<int>(tag));
-    return sys::kUnsupportedTag;
+    if (b.uartNode != nullptr) sdkSetUartName(b.uartNode);
+    if (b.uartRate != 0) sdkSetUartSpeed(b.uartRate);
+    return sdkSysInitialize(b.connectMode);
 }
 
 TARVIX_API s32 sdkSysInitialize(s32 siMode) {

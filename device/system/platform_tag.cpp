@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "link/state.h"
 #include "platform/platform.h"
 #include "tarvix/debug.h"
@@ -12,10 +13,6 @@ namespace {
 constexpr char kTagProperty[] = "ro.qmr.platform.tag";
 constexpr char kTagPrefix[] = "qmrpt";
 constexpr std::size_t kTagDigits = 3;
-constexpr s32 kTagFallback = 19;  // absent or unknown property; also qmrpt005..008
-constexpr s32 kLowTagMax = 4;
-constexpr s32 kHighTagMin = 9;
-constexpr s32 kHighTagMax = 23;
 
 // "qmrptNNN" -> NNN, or -1 when the text is not of that shape.
 s32 tagNumber(const char* value) {
@@ -37,8 +34,7 @@ TARVIX_API s32 getDeviceplatformTag(void) {
     char value[92] = {};
     platform::getProperty(sys::kTagProperty, value, sizeof value);
     s32 n = sys::tagNumber(value);
-    s32 tag =
-        (n >= 0 && n <= sys::kLowTagMax) || (n >= sys::kHighTagMin && n <= sys::kHighTagMax) ? n : sys::kTagFallback;
+    s32 tag = n >= 0 && board::forTag(n).known ? n : board::kDefaultTag;
     sp::setPlatformTag(tag);
     sdkDebug("getDeviceplatformTag=%d", static_cast<int>(tag));
     return tag;

@@ -7,6 +7,7 @@
 
 #include "data/params.h"
 #include "nalvo/debug.h"
+#include "nalvo/errors.h"
 
 u8 _gtDictContent[dict::kPoolSize];
 u8 gTagData_8C[256];
@@ -253,7 +254,6 @@ const DataLenEntry* boundsOf(u8 index) {
 }
 
 constexpr u8 kIctiMax = 10;
-constexpr s32 kTagErr = -9;
 }  // namespace
 
 void startTransaction(bool contactless) {
@@ -274,8 +274,6 @@ constinit DataDictEntry _gtDataDict[dict::kRows + 1] = {
     EMV_DICT_ROWS(EMV_DICT_ENTRY) DataDictEntry{dict::kEndIndex, 0, 0, 0, 0, 0, {0, 0, 0, 0}, 0, 0, nullptr}};
 #undef EMV_DICT_ENTRY
 const DataLenEntry* const _gtDatalen = dict::kBounds.data();
-
-using dict::kTagErr;
 
 extern "C" {
 u8 CheckTagLen(u32 uiTag, s32 siLen, u8* pucIndex) {
@@ -308,16 +306,16 @@ u8 CheckTagLen(u32 uiTag, s32 siLen, u8* pucIndex) {
 }
 
 s32 sdkEmvSetTLVData(u32 uiTag, const u8* pucData, s32 siLen) {
-    if (siLen < 0 || (siLen > 0 && pucData == nullptr)) return kTagErr;
+    if (siLen < 0 || (siLen > 0 && pucData == nullptr)) return EMV_DATA_ERR;
     u8 index = 0;
-    if (CheckTagLen(uiTag, siLen, &index) != EMV_LEN_OK) return kTagErr;
-    if (!dict::store(index, pucData, static_cast<std::size_t>(siLen))) return kTagErr;
+    if (CheckTagLen(uiTag, siLen, &index) != EMV_LEN_OK) return EMV_DATA_ERR;
+    if (!dict::store(index, pucData, static_cast<std::size_t>(siLen))) return EMV_DATA_ERR;
     _gtDataDict[index].setFlag = 1;
     return 0;
 }
 
 s32 sdkEmvGetTLVData(u32 uiTag, u8* pucOut, s32* psiLen) {
-    if (psiLen == nullptr || pucOut == nullptr) return kTagErr;
+    if (psiLen == nullptr || pucOut == nullptr) return EMV_DATA_ERR;
     *psiLen = 0;
     if (uiTag == 0xDF32 || uiTag == 0x8C || uiTag == 0x8D) {
         const u8* saved = uiTag == 0xDF32 ? gTagL3DF32 : uiTag == 0x8C ? gTagData_8C : gTagData_8D;
@@ -328,7 +326,7 @@ s32 sdkEmvGetTLVData(u32 uiTag, u8* pucOut, s32* psiLen) {
         }
     }
     const int row = dict::findRow(uiTag);
-    if (row < 0) return kTagErr;
+    if (row < 0) return EMV_DATA_ERR;
     const DataDictEntry& e = _gtDataDict[row];
     // A step that writes a row directly could leave a length past its buffer; never copy beyond it.
     std::size_t len = e.len > 0 ? static_cast<std::size_t>(e.len) : 0;

@@ -5,6 +5,7 @@
 
 #include "data/dict.h"
 #include "nalvo/debug.h"
+#include "nalvo/errors.h"
 
 namespace tlv {
 namespace {
@@ -83,7 +84,6 @@ constexpr u32 kTagResp77 = 0x77;
 constexpr u32 kDuplicateCheckOn = 255;
 constexpr u8 kPadding00 = 0x00;
 constexpr u8 kPaddingFF = 0xFF;
-constexpr s32 kTagErr = -9;
 constexpr std::size_t kSeparateMaxHeader = 7;  // 4 tag bytes, 82 xx xx
 
 // Stores one object that passed the length check, by the store rules for card data.
@@ -183,7 +183,7 @@ u8 AllSeparateBER_TLV(const u8* pucBuf, u32 uiLen) {
 }
 
 s32 sdkEmvFindTLV(const u8* pucBuf, u32 uiLen, u32 uiTag, u8* pucOut, u32* puiOutLen) {
-    if (pucBuf == nullptr || pucOut == nullptr || puiOutLen == nullptr || uiTag == 0) return kTagErr;
+    if (pucBuf == nullptr || pucOut == nullptr || puiOutLen == nullptr || uiTag == 0) return EMV_DATA_ERR;
     bool found = false;
     const bool wellFormed = tlv::walk(pucBuf, uiLen, [&](const tlv::Header& h, const u8* value) {
         if (h.tag != uiTag) return true;
@@ -192,7 +192,7 @@ s32 sdkEmvFindTLV(const u8* pucBuf, u32 uiLen, u32 uiTag, u8* pucOut, u32* puiOu
         found = true;
         return false;
     });
-    return wellFormed && found ? 0 : kTagErr;
+    return wellFormed && found ? 0 : EMV_DATA_ERR;
 }
 
 u8 sdkFindTagFromTLVList(u32 uiLen, const u8* pucBuf, u32 uiTag) {

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr std::size_t kPanBytes = sizeof(BlackListRec{}.ucPAN);
-constexpr std::size_t kShaLen = 20;
 
 // PAN bytes as upper-case hex digits without the trailing F padding; returns the digit count.
 std::size_t panDigits(const u8* pan, std::size_t len, char* out) {
@@ -34,6 +33,23 @@ bool exceptionMatches(const BlackListRec& r, const u8* pan, u8 panLen, u8 panSeq
 }
 }  // namespace
 
+namespace store {
+bool capkChecksum(const EmvCapkRec& key, u8* out) {
+    if (key.ucModulLen > sizeof key.ucModul || key.ucExponentLen > sizeof key.ucExponent) return false;
+    u8 data[kRidLen + 1 + sizeof key.ucModul + sizeof key.ucExponent];
+    std::size_t n = 0;
+    std::memcpy(data, key.rid, kRidLen);
+    n += kRidLen;
+    data[n++] = key.ucIndex;
+    std::memcpy(data + n, key.ucModul, key.ucModulLen);
+    n += key.ucModulLen;
+    std::memcpy(data + n, key.ucExponent, key.ucExponentLen);
+    n += key.ucExponentLen;
+    EmvHash(data, static_cast<u32>(n), out);
+    return true;
+}
+}  // namespace store
+
 extern "C" {
 s32 GetAppListNum(void) { return static_cast<s32>(GetAppListRecNum()); }
 s32 LoadAppListByIndex(s32 siIndex, EmvAppListRec* ptApp) {
@@ -46,23 +62,22 @@ s32 LoadCapkByIndex(s32 siIndex, EmvCapkRec* ptCapk) {
 }
 
 s32 LoadCapkByRIDCAPKIndex(const u8* pucRid, u8 ucIndex, EmvCapkRec* ptCapk) {
-    if (pucRid == nullptr || ptCapk == nullptr) return store::kNotFound;
+    if (pucRid == nullptr || ptCapk == nullptr) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetCapkRecNum(); ++i) {
         EmvCapkRec key;
         const u32 r = ReadCapkRecFile(i, &key);
         if (r != EMV_STORE_OK) return static_cast<s32>(r);
         if (key.ucIndex != ucIndex || std::memcmp(key.rid, pucRid, store::kRidLen) != 0) continue;
         // YYMMDD BCD compares byte by byte like the dates it stands for.
-        if (std::memcmp(_gtEmvTransParam.ucTransDate, key.ucExpDate, sizeof key.ucExpDate) > 0)
-            return store::kKeyExpired;
+        if (std::memcmp(_gtEmvTransParam.ucTransDate, key.ucExpDate, sizeof key.ucExpDate) > 0) return EMV_CAPK_EXPIRED;
         *ptCapk = key;
-        return 0;
+        return EMV_OK;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 LoadRevocList(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial) {
-    if (pucRid == nullptr || pucCertSerial == nullptr) return store::kNotFound;
+    if (pucRid == nullptr || pucCertSerial == nullptr) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetRevocationListRecNum(); ++i) {
         RevocationListRec rec;
         const u32 r = ReadRevocationListRecFile(i, &rec);
@@ -71,35 +86,23 @@ s32 LoadRevocList(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial) {
             std::memcmp(rec.ucCertiSerial, pucCertSerial, sizeof rec.ucCertiSerial) == 0)
             return 0;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq) {
-    if (pucPan == nullptr || ucPanLen == 0) return store::kNotFound;
+    if (pucPan == nullptr || ucPanLen == 0) return EMV_NOT_FOUND;
     for (u32 i = 0; i < GetBlackListRecNum(); ++i) {
         BlackListRec rec;
         const u32 r = ReadBlackListRecFile(i, &rec);
         if (r != EMV_STORE_OK) return static_cast<s32>(r);
         if (exceptionMatches(rec, pucPan, ucPanLen, ucPanSeq)) return 0;
     }
-    return store::kNotFound;
+    return EMV_NOT_FOUND;
 }
 
 s32 sdkEmvVerifyCAPK(const EmvCapkRec* ptCapk) {
-    if (ptCapk == nullptr || ptCapk->ucModulLen > sizeof ptCapk->ucModul ||
-        ptCapk->ucExponentLen > sizeof ptCapk->ucExponent)
-        return store::kCapkChecksumErr;
-    u8 data[store::kRidLen + 1 + sizeof ptCapk->ucModul + sizeof ptCapk->ucExponent];
-    std::size_t n = 0;
-    std::memcpy(data, ptCapk->rid, store::kRidLen);
-    n += store::kRidLen;
-    data[n++] = ptCapk->ucIndex;
-    std::memcpy(data + n, ptCapk->ucModul, ptCapk->ucModulLen);
-    n += ptCapk->ucModulLen;
-    std::memcpy(data + n, ptCapk->ucExponent, ptCapk->ucExponentLen);
-    n += ptCapk->ucExponentLen;
-    u8 digest[kShaLen];
-    EmvHash(data, static_cast<u32>(n), digest);
-    return std::memcmp(digest, ptCapk->ucCheckSum, kShaLen) == 0 ? 0 : store::kCapkChecksumErr;
+    u8 digest[store::kCapkChecksumLen];
+    if (ptCapk == nullptr || !store::capkChecksum(*ptCapk, digest)) return EMV_CAPK_CHECKSUM;
+    return std::memcmp(digest, ptCapk->ucCheckSum, sizeof digest) == 0 ? 0 : EMV_CAPK_CHECKSUM;
 }
 }

@@ -24,8 +24,8 @@ s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq);
 }
 
 namespace store {
-inline constexpr s32 kKeyExpired = -12;
-inline constexpr s32 kNotFound = -16;
-inline constexpr s32 kCapkChecksumErr = -15;
 inline constexpr std::size_t kRidLen = 5;
+inline constexpr std::size_t kCapkChecksumLen = 20;
+// SHA-1 of RID, index, modulus and exponent into out (20 bytes); false for lengths beyond their fields.
+bool capkChecksum(const EmvCapkRec& key, u8* out);
 }  // namespace store

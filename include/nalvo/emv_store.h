@@ -2,6 +2,7 @@
  * each a fixed-capacity list in memory whose records carry a CRC-16 checked on every read. */
 #pragma once
 #include "nalvo/emv_param.h"
+#include "nalvo/errors.h"
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
@@ -11,17 +12,10 @@ TARVIX_BEGIN_DECLS
 #define EMV_REVOC_LIST_MAX 100
 #define EMV_BLACK_LIST_MAX 100
 
-/* Store results (unsigned; EMV_STORE_FAIL is -1 as all ones). */
-#define EMV_STORE_OK 0u
-#define EMV_STORE_FAIL 0xFFFFFFFFu /* list full, or index out of range */
-#define EMV_STORE_CRC_ERR 15109u   /* a stored record no longer matches its CRC */
-#define EMV_STORE_NO_APP 7214u
-#define EMV_STORE_NO_CAPK 7213u
-
-/* Results of the host TLV loaders and exports, besides the store results above. */
-#define EMV_PARAM_ARG_ERR (-3)    /* null list, empty or oversized list, output buffer too small */
-#define EMV_PARAM_FORMAT_ERR (-9) /* malformed or truncated list, a value longer than its field */
-#define EMV_PARAM_LIST_MAX 2048   /* longest host TLV list accepted */
+/* Results of the host TLV loaders and exports, besides the store results of nalvo/errors.h. */
+#define EMV_PARAM_ARG_ERR EMV_ARG_ERR     /* null list, empty or oversized list, output buffer too small */
+#define EMV_PARAM_FORMAT_ERR EMV_DATA_ERR /* malformed or truncated list, a value longer than its field */
+#define EMV_PARAM_LIST_MAX 2048           /* longest host TLV list accepted */
 
 TARVIX_API u32 SaveAppListRecFile(EmvAppListRec* ptRec);
 TARVIX_API u32 UpdateAppListRecFile(u32 uiIndex, EmvAppListRec* ptRec);
@@ -58,7 +52,7 @@ TARVIX_API s32 UpdateRevocationList(const u8* pucTlv, u32 uiLen);
 TARVIX_API s32 sdkEmvGetAppTLVList(u32 uiIndex, u8* pucOut, u32 uiSize, u32* puiLen);
 TARVIX_API s32 sdkEmvGetCapkTLVList(u32 uiIndex, u8* pucOut, u32 uiSize, u32* puiLen);
 
-/* 0 when the record's checksum is the SHA-1 of RID, index, modulus and exponent; else -15. */
+/* 0 when the record's checksum is the SHA-1 of RID, index, modulus and exponent; else EMV_CAPK_CHECKSUM. */
 TARVIX_API s32 sdkEmvVerifyCAPK(const EmvCapkRec* ptCapk);
 
 TARVIX_END_DECLS

@@ -22,7 +22,7 @@ TARVIX_BEGIN_DECLS
 #define EMV_TLV_REJECTED 252
 #define EMV_TLV_DESCEND 255
 
-/* Dictionary access. 0, or -9 for a tag without a row / a length outside the row's bounds. */
+/* Dictionary access. 0, or EMV_DATA_ERR (-9) for a tag without a row / a length outside the row's bounds. */
 TARVIX_API s32 sdkEmvSetTLVData(u32 uiTag, const u8* pucData, s32 siLen);
 /* pucOut must hold EMV_TLV_VALUE_MAX bytes; *psiLen is 0 on failure. */
 TARVIX_API s32 sdkEmvGetTLVData(u32 uiTag, u8* pucOut, s32* psiLen);
@@ -41,7 +41,7 @@ TARVIX_API const u8* sdkEmvSeparateTLV(const u8* pucTlv, u32* puiTag, u32* puiLe
 TARVIX_API u8 AllSeparateBER_TLV(const u8* pucBuf, u32 uiLen);
 /* One step of the parse; *puiMove of 255 on entry switches the duplicate check on. */
 TARVIX_API u8 NoConstructAllSeparateBER_TLV(const u8* pucBuf, u32 uiLen, u32* puiMove, u32* puiTag, u32* puiConsLen);
-/* Value of the first object with the tag in a flat list: 0, or -9. pucOut must hold uiLen bytes. */
+/* Value of the first object with the tag in a flat list: 0, or EMV_DATA_ERR. pucOut must hold uiLen bytes. */
 TARVIX_API s32 sdkEmvFindTLV(const u8* pucBuf, u32 uiLen, u32 uiTag, u8* pucOut, u32* puiOutLen);
 /* 0 when the tag occurs in the flat TLV list (or the list is empty), 1 otherwise. */
 TARVIX_API u8 sdkFindTagFromTLVList(u32 uiLen, const u8* pucBuf, u32 uiTag);

@@ -1,5 +1,6 @@
 /* Result codes of the device library: 0 is success, every failure a negative code.
- * A family's non-zero status byte s becomes -s or the family base minus s. */
+ * A family's non-zero status byte s becomes -s or the family base minus s.
+ * A few operations return a positive code (Thai ID, the printer pass-through); they are named below. */
 #pragma once
 
 #define SDK_OK 0
@@ -27,3 +28,162 @@
 
 #define SDK_SPNAK (-9001)   /* the SP signalled a broken exchange; starts the last-response recovery */
 #define SDK_NOTINIT (-9002) /* an exchange was opened before initialisation */
+
+/* Codes outside the families' ranges. */
+#define SDK_LINKTEST_MISMATCH (-100)       /* sdkSpiTest: the echoed pattern differs */
+#define SDK_BTPRN_STILLBUSY (-101)         /* Bluetooth printer pass-through: no room after every wait */
+#define SDK_BTPRN_BUSY 520                 /* BlueCheckBuf: 1024 bytes of room or less */
+#define SDK_PRN_NOTHING 123                /* sdkPrnBitmap, sdkPrnBitmap2: nothing to print (positive) */
+#define SDK_PRN_BUSY (SDK_PRNERR_BASE - 3) /* the printer's buffer is busy; sdkPrnBitmap retried five times */
+
+/* Thai national ID card (positive): the step that failed. */
+#define SDK_THAIID_SELECT_ERR 225 /* applet refused with every class byte */
+#define SDK_THAIID_FIELD1_ERR 226
+#define SDK_THAIID_FIELD2_ERR 227
+#define SDK_THAIID_FIELD3_ERR 228
+#define SDK_THAIID_FIELD4_ERR 229
+#define SDK_THAIID_PHOTO_ERR_BASE 230 /* + n: photograph chunk n (0..19) */
+#define SDK_THAIID_PHOTO_CHUNKS 20
+
+/* Statuses the SP reports for the card readers, as family codes. */
+#define SDK_ICC_NOCARD (SDK_ICCERR_BASE - 1)
+#define SDK_ICC_NOTPOWERED (SDK_ICCERR_BASE - 2)
+#define SDK_ICC_MUTE (SDK_ICCERR_BASE - 3)
+#define SDK_ICC_BADSLOT (SDK_ICCERR_BASE - 4)
+#define SDK_ICC_BADREQUEST (SDK_ICCERR_BASE - 9)
+#define SDK_ICC_SECUREERR (SDK_ICCERR_BASE - 10)
+#define SDK_RF_NOCARD (SDK_RFERR_BASE - 1)
+#define SDK_RF_MUTE (SDK_RFERR_BASE - 3)
+#define SDK_RF_FIELDOFF (SDK_RFERR_BASE - 5)
+#define SDK_RF_COLLISION (SDK_RFERR_BASE - 6)
+#define SDK_RF_CARDPRESENT (SDK_RFERR_BASE - 7)
+#define SDK_RF_NOTIDCARD (SDK_RFERR_BASE - 8)
+#define SDK_RF_BADREQUEST (SDK_RFERR_BASE - 9)
+#define SDK_RF_WRONGKIND (SDK_RFERR_BASE - 11)  /* the card in the field does not take the command */
+#define SDK_RF_AUTHFAILED (SDK_RFERR_BASE - 16) /* wrong key or password */
+#define SDK_RF_NOTAUTH (SDK_RFERR_BASE - 17)    /* the block or page needs an authentication first */
+#define SDK_RF_DENIED (SDK_RFERR_BASE - 18)     /* the card's access conditions forbid it */
+#define SDK_RF_NOTVALUE (SDK_RFERR_BASE - 19)   /* not a value block */
+#define SDK_RF_OVERFLOW (SDK_RFERR_BASE - 20)   /* value out of range */
+#define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21) /* not at the card's security level */
+#define SDK_RF_RANGE (SDK_RFERR_BASE - 22)      /* no such block, page or sector */
+#define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)  /* the card refused a parameter */
+#define SDK_SP_UNKNOWNCMD (-254)                /* the SP (or its boot loader) does not know the command */
+
+/* A short English text for a result code (never null). A family code without a text of its own
+ * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
+static inline const char* tarvix_error_text(int code) {
+    switch (code) {
+        case SDK_OK:
+            return "success";
+        case SDK_LOCKTIMEOUT:
+            return "the process lock was not obtained";
+        case SDK_ERR:
+            return "device node unusable, write failed or bad LRC";
+        case SDK_PARAMERR:
+            return "bad parameter";
+        case SDK_TIMEOUT:
+            return "no answer from the SP in time";
+        case SDK_RECVERR:
+            return "bad answer length from the SP";
+        case SDK_COMNOTOPEN:
+            return "the UART port is not open";
+        case SDK_NOTSUPPORT:
+            return "not available on this terminal";
+        case SDK_SPIERR:
+            return "SPI transfer failed";
+        case SDK_USBERR:
+            return "USB device not found, not open or transfer failed";
+        case SDK_USBINITERR:
+            return "USB library initialisation failed";
+        case SDK_USBLISTERR:
+            return "USB device list unreadable";
+        case SDK_USBDESCERR:
+            return "USB device descriptor unreadable";
+        case SDK_USBOPENERR:
+            return "USB device cannot be opened";
+        case SDK_SPNAK:
+            return "the SP signalled a broken exchange";
+        case SDK_NOTINIT:
+            return "the SP link is not initialised";
+        case SDK_LINKTEST_MISMATCH:
+            return "link test pattern differs";
+        case SDK_BTPRN_STILLBUSY:
+            return "printer still busy";
+        case SDK_BTPRN_BUSY:
+            return "printer busy";
+        case SDK_PRN_NOTHING:
+            return "nothing to print";
+        case SDK_PRN_BUSY:
+            return "printer busy";
+        case SDK_SP_UNKNOWNCMD:
+            return "the SP does not know the command";
+        case SDK_THAIID_SELECT_ERR:
+            return "Thai ID applet refused";
+        case SDK_THAIID_FIELD1_ERR:
+            return "Thai ID field 1 read failed";
+        case SDK_THAIID_FIELD2_ERR:
+            return "Thai ID field 2 read failed";
+        case SDK_THAIID_FIELD3_ERR:
+            return "Thai ID field 3 read failed";
+        case SDK_THAIID_FIELD4_ERR:
+            return "Thai ID field 4 read failed";
+        case SDK_ICC_NOCARD:
+            return "no card in the slot";
+        case SDK_ICC_NOTPOWERED:
+            return "card not powered";
+        case SDK_ICC_MUTE:
+            return "card does not answer";
+        case SDK_ICC_BADSLOT:
+            return "no such slot";
+        case SDK_ICC_BADREQUEST:
+            return "contact card request refused";
+        case SDK_ICC_SECUREERR:
+            return "secure channel check failed";
+        case SDK_RF_NOCARD:
+            return "no card in the field";
+        case SDK_RF_MUTE:
+            return "card does not answer";
+        case SDK_RF_FIELDOFF:
+            return "field is off";
+        case SDK_RF_COLLISION:
+            return "more than one card in the field";
+        case SDK_RF_CARDPRESENT:
+            return "card still in the field";
+        case SDK_RF_NOTIDCARD:
+            return "not an identity card";
+        case SDK_RF_BADREQUEST:
+            return "contactless request refused";
+        case SDK_RF_WRONGKIND:
+            return "the card does not take this command";
+        case SDK_RF_AUTHFAILED:
+            return "wrong key or password";
+        case SDK_RF_NOTAUTH:
+            return "not authenticated";
+        case SDK_RF_DENIED:
+            return "refused by the card's access conditions";
+        case SDK_RF_NOTVALUE:
+            return "not a value block";
+        case SDK_RF_OVERFLOW:
+            return "value out of range";
+        case SDK_RF_WRONGLEVEL:
+            return "not at the card's security level";
+        case SDK_RF_RANGE:
+            return "no such block, page or sector";
+        case SDK_RF_CARDPARAM:
+            return "parameter refused by the card";
+        default:
+            break;
+    }
+    if (code >= SDK_THAIID_PHOTO_ERR_BASE && code < SDK_THAIID_PHOTO_ERR_BASE + SDK_THAIID_PHOTO_CHUNKS)
+        return "Thai ID photograph read failed";
+    if (code > 0) return "positive result";
+    if (code > -256) return "refused by the SP";
+    if (code <= SDK_MAGERR_BASE && code > SDK_ICCERR_BASE) return "magnetic stripe reader error";
+    if (code <= SDK_ICCERR_BASE && code > SDK_RFERR_BASE) return "contact card error";
+    if (code <= SDK_RFERR_BASE && code > SDK_PRNERR_BASE) return "contactless card error";
+    if (code <= SDK_PRNERR_BASE && code > SDK_PADERR_BASE) return "printer error";
+    if (code <= SDK_PADERR_BASE && code > SDK_LOADERR_BASE) return "PIN pad error";
+    if (code <= SDK_LOADERR_BASE && code > SDK_USBERR) return "firmware load error";
+    return "unknown error";
+}

@@ -108,7 +108,7 @@ TARVIX_API s32 sdkExternalPortSend(u32 uiLen, const u8* pucData);
 
 /* ---- Bluetooth printer pass-through (60 13) ------------------------------------------------------ */
 TARVIX_API s32 sdkBlue(u32 uiLen, const u8* pucData, u32* puiFree);
-TARVIX_API s32 BlueCheckBuf(void); /* 0 room, 520 busy, or a code */
+TARVIX_API s32 BlueCheckBuf(void); /* 0 room, SDK_BTPRN_BUSY (520) busy, or a code */
 TARVIX_API s32 sendBluePri(u32 uiLen, const u8* pucData);
 TARVIX_API s32 sdkBluePri(u32 uiLen, const u8* pucData);
 TARVIX_API void releasePrintBuff(void);

@@ -60,7 +60,7 @@ TARVIX_API s32 sdkSysGetSn(u8* pcSn);
  * pucName holds 13 bytes. 0 whenever an answer arrives. */
 TARVIX_API s32 sdkGetDevName(u8* pucName);
 /* Sends 1024 bytes 00 01 .. FF 00 .. and checks the SP's echo: the status byte (0..255) when all
- * agree, -100 at the first difference, or the exchange error. */
+ * agree, SDK_LINKTEST_MISMATCH (-100) at the first difference, or the exchange error. */
 TARVIX_API s32 sdkSpiTest(void);
 
 /* ---- local functions ------------------------------------------------------------------- */

@@ -1,5 +1,6 @@
 /* Thai national ID card in a contact slot: four fields and the photograph, as raw card bytes.
- * Results: 0; 225 applet refused; 226..229 field 1..4; 230 + n photograph chunk n; or the
+ * Results: 0; SDK_THAIID_SELECT_ERR (225) applet refused; SDK_THAIID_FIELD1_ERR..FIELD4_ERR (226..229);
+ * SDK_THAIID_PHOTO_ERR_BASE + n (230 + n) photograph chunk n; or the
  * code of the failing contact-card step. */
 #pragma once
 #include "tarvix/types.h"

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "cards_fixture.h"
+#include "link/frame.h"
 #include "spsim/families.h"
 
 namespace cardtest {
@@ -111,6 +113,8 @@ TEST_F(CardLink, PinCommandsReachTheCardButNotTheLog) {
         EXPECT_EQ(toHex(card->received.back()), toHex(apdu)) << "the card gets the PIN block";
         EXPECT_FALSE(log.contains("12 34 FF")) << head;
         EXPECT_TRUE(log.contains("**")) << head;
+        const sp::Buffer frame = sp::spSendFrame();
+        EXPECT_TRUE(std::all_of(frame.data, frame.data + frame.size, [](u8 b) { return b == 0; })) << head;
     }
     // Other commands are still dumped as they are.
     log.clear();
@@ -308,6 +312,25 @@ TEST_F(IccTunnel, ExchangeThroughThePortCopiesAndLogs) {
     EXPECT_EQ(toHex(rsp, static_cast<std::size_t>(len)), "AA 90 00");
     EXPECT_EQ(toHex(tunnelled()[0]), toHex(spsim::requestFrame(0x01, 0x54, fromHex("00 00 05 00 CA 9F 36 00"))));
     EXPECT_TRUE(log.contains("pucRecv"));
+}
+
+TEST_F(IccTunnel, PinCommandsThroughThePortReachTheFarReaderButNotTheLog) {
+    const Bytes apdu = fromHex("00 20 00 80 08 24 12 34 FF FF FF FF FF");
+    farAnswer(fromHex("00 00 02 90 00"));
+    u8 rsp[SDK_ICC_RSP_MAX];
+    s32 len = 0;
+    EXPECT_EQ(sdkIccExchangeAPDUT(0, apdu.data(), static_cast<u32>(apdu.size()), rsp, &len), 0);
+    EXPECT_EQ(toHex(rsp, static_cast<std::size_t>(len)), "90 00");
+    ASSERT_EQ(tunnelled().size(), 1u);
+    EXPECT_EQ(toHex(tunnelled()[0]), toHex(spsim::requestFrame(0x01, 0x54, fromHex("00 00 0D " + toHex(apdu)))));
+    // Neither the tunnelled frame nor the package carrying it shows a PIN digit.
+    for (const char* digits : {"24 12", "12 34", "34 FF"}) EXPECT_FALSE(log.contains(digits)) << digits;
+    EXPECT_TRUE(log.contains("**"));
+    EXPECT_EQ(codes().back(), "0C 34 00 00");
+    // Nor does either send frame keep it: the port's own, and the SP's that carried it.
+    const Bytes pin = fromHex("24 12 34 FF");
+    for (const sp::Buffer b : {sp::portSendFrame(), sp::spSendFrame()})
+        EXPECT_EQ(std::search(b.data, b.data + b.size, pin.begin(), pin.end()), b.data + b.size);
 }
 
 TEST_F(IccTunnel, RefusedRoutingIsReturnedAfterTheRestore) {

@@ -68,7 +68,7 @@ TEST_P(SpiPath, Receive) {
     const u8 n[2] = {static_cast<u8>(c.fill >> 8), static_cast<u8>(c.fill)};
     ASSERT_EQ(sdkDeviceSendData(code, n, 2), 8);
     spi.failTransfers = c.failAfterSend;
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     s32 ret = sdkSpiRecvData(body, 1024, sp::kDefaultTimeout);
     EXPECT_EQ(ret, c.result);
     if (ret > 1) {
@@ -124,7 +124,7 @@ TEST_F(BusLink, VendorNodeTakesModeAndClockThroughItsConfiguration) {
     EXPECT_EQ(spi.vendorClock, 4000000u);
     const auto frame = spsim::requestFrame(spsim::kTestClass, spsim::kTestEcho, {0x01});
     ASSERT_EQ(sdkSpiSend(frame.data(), static_cast<u32>(frame.size())), static_cast<s32>(frame.size()));
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     ASSERT_EQ(sdkSpiRecvData(body, 1024, 500), 2);
     EXPECT_EQ(toHex(body, 2), "00 01");
 }
@@ -169,7 +169,7 @@ TEST_P(I2cPath, Receive) {
     // I2C sends report 0, not the count.
     EXPECT_EQ(c.fill != 0 ? sdkDeviceSendData(fill, n, 2) : sdkDeviceSendData(echo, ones, 3), 0);
     EXPECT_EQ(i2c.address, 0x54);
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     s32 ret = sdkIICRecvData(body, c.maxLen, sp::kDefaultTimeout);
     EXPECT_EQ(ret, c.result);
     if (ret > 1) {
@@ -196,7 +196,7 @@ TEST_F(BusLink, I2cBodyReadFailureEndsTheReceive) {
     sp::BusOps cut = ops;
     cut.read = Once::read;
     sp::setBusOps(&cut);
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     EXPECT_EQ(sdkIICRecvData(body, 1030, 500), SDK_RECVERR);
     EXPECT_TRUE(log.contains("read fail in i2c uiRecvDataLen  = 6"));
 }

@@ -107,7 +107,7 @@ TEST_P(TunnelRecv, Assembly) {
         port.polls.push_back(spsim::responseFrame(body));
     }
     sdkShowLog(1);
-    u8 buf[sp::kBodyMax];
+    u8 buf[sp::kMsgBuf];
     u32 len = 0;
     s32 ret = sdkExternalPortRcvT(&len, buf);
     EXPECT_EQ(ret, t.result);

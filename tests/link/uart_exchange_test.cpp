@@ -16,7 +16,7 @@ constexpr sp::Cmd kEcho{spsim::kTestClass, spsim::kTestEcho};
 
 TEST_F(UartLink, LastResponseRequestIsTheSixByteFrame) {
     sim.dispatch({spsim::kTestClass, spsim::kTestEcho, {0x42}});
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     ASSERT_EQ(sdkSysGetLastCmd(body), 2);
     EXPECT_EQ(toHex(body, 2), "00 42");
     ASSERT_EQ(sim.requestCount(), 1u);
@@ -106,7 +106,7 @@ TEST_P(UartWire, ReceivePath) {
     platform::testclock::enable(true);
     ASSERT_EQ(sdkUartOpen(sp::kSpPort, 115200), 0);
     pty->inject(fromHex(w.bytes));
-    u8 body[sp::kBodyMax];
+    u8 body[sp::kMsgBuf];
     s32 ret = sdkAPRecvData(body, sp::kDefaultTimeout);
     EXPECT_EQ(ret, w.result);
     if (ret > 0) {
@@ -130,9 +130,9 @@ TEST_F(UartLink, LateAnswerPastTheTimeoutIsATimeout) {
 
 TEST_F(UartLink, LargestBodyArrivesWhole) {
     sp::Response rsp;
-    const std::size_t n = sp::kBodyMax - 1;
+    const std::size_t n = sp::kMsgBuf - 1;
     ASSERT_EQ(sp::exchange({spsim::kTestClass, spsim::kTestFill}, sp::req(sp::be16(n)), sp::kDefaultTimeout, rsp),
-              static_cast<s32>(sp::kBodyMax));
+              static_cast<s32>(sp::kMsgBuf));
     EXPECT_EQ(rsp.raw()[n], static_cast<u8>(n - 1));
 }
 

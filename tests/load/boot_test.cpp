@@ -164,6 +164,11 @@ TEST_F(BehindPort, HandshakeRunsThroughThePortWithItsBlocksHidden) {
     EXPECT_TRUE(far.state<spsim::BootLoader>().shaken);
     EXPECT_FALSE(sim.state<spsim::ExternalPort>().enabled);
     EXPECT_FALSE(log.contains("4F 4F"));
+    // Neither enciphered block reaches the log, in the tunnelled frame or in the package carrying it.
+    const auto frames = far.requests();
+    ASSERT_EQ(frames.size(), 2u);
+    for (const Bytes& f : frames) EXPECT_FALSE(log.contains(toHex(f.data() + 5, 8))) << toHex(f);
+    EXPECT_TRUE(log.contains("**"));
     far.state<spsim::BootLoader>().key1[3] ^= 0x10;
     EXPECT_EQ(DeviceShakeHandT(), 254);
     EXPECT_FALSE(sim.state<spsim::ExternalPort>().enabled);

@@ -328,4 +328,164 @@ public class TarvixSysJni {
 
     /** The identity card's 1280 data bytes; 0 or a result code. */
     public static native int sdkIDCardReadData(byte[] out);
+
+    // ---- Mifare Classic, Mifare Plus, NTAG (the card found by sdkRfSearchCard) ----
+
+    /** Authenticates the block's sector with keyLen bytes of key (key type as the SP numbers it); 0 or a result code. */
+    public static native int sdkMifVerifyKey(int keyType, int block, byte[] key, int keyLen);
+
+    /** Reads a 16-byte block into out (at least 16 bytes); 0 or a result code. */
+    public static native int sdkMifReadBlock(int block, byte[] out);
+
+    /** Writes the first 16 bytes of data into a block; 0 or a result code. */
+    public static native int sdkMifWriteBlock(int block, byte[] data);
+
+    /** Runs a value operation (as the SP numbers them) with value on a value block; 0 or a result code. */
+    public static native int sdkMifValueOperate(int block, int operation, int value);
+
+    /** Reads a value block's value into value[0]; 0 or a result code. */
+    public static native int sdkMifReadValue(int block, int[] value);
+
+    /** Changes a 6-byte sector key (selectors as the SP numbers them); 0 or a result code. */
+    public static native int sdkMifchangeKey(int selector1, int selector2, byte[] key);
+
+    /** Mifare Plus personalisation write of two bytes; 0 or a result code. */
+    public static native int sdkMfPlusWritePerso(byte[] data);
+
+    /** Commits the Mifare Plus personalisation; 0 or a result code. */
+    public static native int sdkMfPlusCommitPerso();
+
+    /** Switches the Mifare Plus security level with 16 bytes of switch data; 0 or a result code. */
+    public static native int sdkMfPlusSwitchLevel(int level, byte[] data);
+
+    /** Mifare Plus first authentication with AES key number keyNo and a 16-byte key; 0 or a result code. */
+    public static native int sdkMfPlusFirstAuthen(int keyNo, byte[] key);
+
+    /** Reads count (0..192) blocks of 16 bytes from block on; out holds count x 16 bytes; 0 or a result code. */
+    public static native int sdkMfPlusL3Read(int block, int count, byte[] out);
+
+    /** Writes count bytes of data from block on; the card's answer replaces them on success; 0 or a result code. */
+    public static native int sdkMfPlusL3Write(int block, int count, byte[] data);
+
+    /** The 8-byte NTAG version; 0 or a result code. */
+    public static native int sdkNtagVersion(byte[] out);
+
+    /** Reads pages start..end (4 bytes each) into out, the byte count in len[0]; 0 or a result code. */
+    public static native int sdkNtagFastRead(int start, int end, byte[] out, int[] len);
+
+    /** Writes 4 bytes into an NTAG page; 0 or a result code. */
+    public static native int sdkNtagFastWrite(int page, byte[] data);
+
+    /** The 3-byte NTAG counter; 0 or a result code. */
+    public static native int sdkNtagReadCnt(byte[] out);
+
+    /** Presents the 4-byte NTAG password; 0 or a result code. */
+    public static native int sdkNtagVerifyKey(byte[] pwd);
+
+    /** Sets the NTAG protection bytes (as the SP numbers them); 0 or a result code. */
+    public static native int sdkNtagKeyProtect(int first, int second);
+
+    /** Sets a new 4-byte NTAG password; 0 or a result code. */
+    public static native int sdkNtagChangeKey(byte[] pwd);
+    /** The printer's state: 0 ready, else -1400 - its status. */
+    public static native int sdkPrnStatus();
+
+    /** Print speed setting (one byte); 0 or a result code. */
+    public static native int sdkPrnSetSpeed(int value);
+
+    /** Alignment of text lines (0 left, 1 centre, 2 right on the virtual printer); 0 or a result code. */
+    public static native int sdkPrnSetAlign(int value);
+
+    /** Font size setting; 0 or a result code. */
+    public static native int sdkPrnSetFontSize(int value);
+
+    /** Extra dot rows after each text line; 0 or a result code. */
+    public static native int sdkPrnSetRowGap(int value);
+
+    /** Font library setting; 0 or a result code. */
+    public static native int sdkPrnSetFontLib(int value);
+
+    /** Print darkness setting; 0 or a result code. */
+    public static native int sdkPrnSetGray(int value);
+
+    /** Prints one line: text's bytes (GBK) up to a zero byte or the array's end, then a line feed; 0 or a result code. */
+    public static native int sdkPrnStr(byte[] text);
+
+    /** Prints len bytes of raster (48 bytes a dot row, 1 = black); 0, 123 for nothing, or a result code. */
+    public static native int sdkPrnBitmap(byte[] data, int len);
+
+    /** Prints lines rows of bpl bytes on the label printer, polling a busy printer up to waitAttempts times; 0, 123 or a result code. */
+    public static native int sdkPrnBitmap2(int mode, byte[] data, int bpl, int lines, int waitAttempts);
+
+    /** Feeds the paper by distance dot rows; 0 or a result code. */
+    public static native int sdkPrnPaperForward(int distance);
+
+    /** Feeds the label printer to the next label; 0 or a result code. */
+    public static native int sdkLocationkFeed();
+
+    /** Feeds the label printer forward; 0 or a result code. */
+    public static native int sdkForwardFeed(int distance);
+
+    /** Feeds the label printer back; 0 or a result code. */
+    public static native int sdkBackFeed(int distance);
+
+    /** Selects the printer; 0 or a result code. */
+    public static native int sdkSelectPrnId(int id);
+
+    /** Sets the printer type; 0 or a result code. */
+    public static native int sdkSetPrnType(int type);
+
+    /** Sets the label length; 0 or a result code. */
+    public static native int sdkSetLabelLength(int length);
+
+    /** Cuts the paper, ending the page; 0 or a result code. */
+    public static native int sdkPrnCutter(int mode);
+
+    /** Opens the cash drawer; 0 or a result code. */
+    public static native int sdkOpenBox();
+
+    /** The cover state in cover[0]; 0 or a result code. */
+    public static native int sdkPrnGetCoverStatus(byte[] cover);
+
+    /** The printer's 4 info bytes; 0 or a result code. */
+    public static native int sdkPrnGetInfo(byte[] info);
+
+    /** Shows the idle screen; 0 or a result code. */
+    public static native int sdkLCDMainScreen();
+
+    /** Shows an amount (in hundredths on the virtual display); 0 or a result code. */
+    public static native int sdkLCDAmount(int amount);
+
+    /** Shows len bytes of data as a QR code; 0 or a result code. */
+    public static native int sdkLCDQRCodeShow(int param, int len, byte[] data);
+
+    /** Shows text (GBK, up to a zero byte or the array's end) at row value1, column value2, size value3; 0 or a result code. */
+    public static native int sdkLCDStrShow(int value1, int value2, byte[] text, int value3);
+
+    /** Shows a bitmap of len bytes; 0 or a result code. */
+    public static native int sdkLCDBitmapShow(int len, byte[] data);
+
+    /** The display's 4 info bytes; 0 or a result code. */
+    public static native int sdkGetLcdInfo(byte[] info);
+
+    /** Stores len bytes of a picture at offset in the SP's picture memory; 0 or a result code. */
+    public static native int sdkLcdBitPackage(int offset, byte[] data, int len);
+
+    /** Starts showing the picture memory; 0 or a result code. */
+    public static native int sdkLcdStartShow(int mode);
+
+    /** Starts (mode 1) or stops (0) the slide show; 0 or a result code. */
+    public static native int sdkImageSlideShow(int mode, int interval);
+
+    /** Sets the display's clock from 7 bytes; 0 or a result code. */
+    public static native int sdkUpdateClock(byte[] clock);
+
+    /** One picture package on the twin path; 0 or a result code. */
+    public static native int sysLcdBitPackage(int offset, byte[] data, int len);
+
+    /** Starts showing the picture memory on the twin path; 0 or a result code. */
+    public static native int sysLcdStartShow(int mode);
+
+    /** Loads the whole picture and shows it; takes no lock: never beside another process's exchange. 0, -1 for no data, or a result code. */
+    public static native int transferPicData(byte[] picture);
 }

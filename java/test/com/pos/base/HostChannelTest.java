@@ -29,7 +29,7 @@ class HostChannelTest {
             assertEquals(0, TarvixJni.sdkSysGetSn(sn), "mode " + mode);
             assertTrue(sn[0] != 0x5A && sn[0] != 0, "serial number copied back");
             String lines = log.since();
-            assertTrue(lines.contains("sdkSysInitializeNew() iRet =  0"), lines);
+            assertTrue(lines.contains("sdkSysInit() iRet =  0"), lines);
             assertTrue(lines.contains("sdkSysGetSn() iRet =  0"), lines);
         }
     }
