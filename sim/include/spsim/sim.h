@@ -134,7 +134,6 @@ inline constexpr std::uint8_t kTestFill = 0x03;
 inline constexpr std::uint8_t kTestRaw = 0x04;
 inline constexpr std::uint8_t kTestPlaceCard = 0x20;
 inline constexpr std::uint8_t kTestField = 0xFF;
-// 20 to 22: the PIN pad's keypad, the magnetic stripe head and the MPOS card (spsim/pinpad.h).
 inline constexpr std::uint8_t kUnknownStatus = 0xFE;
 
 }  // namespace spsim
