@@ -488,4 +488,74 @@ public class TarvixSysJni {
 
     /** Loads the whole picture and shows it; takes no lock: never beside another process's exchange. 0, -1 for no data, or a result code. */
     public static native int transferPicData(byte[] picture);
+    // ---- PIN pad: keys, ciphers, DUKPT and PIN entry ------------------------------------------
+
+    /** Resets the PIN pad; 0 or a result code. */
+    public static native int sdkPadInit();
+
+    /** 8 random bytes from the PIN pad; 0 or a result code. */
+    public static native int sdkPadRandom(byte[] out);
+
+    /** Sets the PIN pad's algorithm mode; 0 or a result code. */
+    public static native int sdkPadSetAlgorithmMode(int mode);
+
+    /** Loads a master key (at most 255 bytes) into slot index; 0 or a result code. */
+    public static native int sdkPadUpMastKey(int index, byte[] key, int len);
+
+    /** Loads an enciphered master key; 0 or a result code. */
+    public static native int sdkPadUpEncrypedMastKey(int index, byte[] key, int len, int option);
+
+    /** Loads the three working keys enciphered under the slot's master key (length 0 keeps one); 0 or a result code. */
+    public static native int sdkPadUpWorkKey(int index, byte[] key1, int len1, byte[] key2, int len2, byte[] key3, int len3);
+
+    /** Loads an enciphered data key; 0 or a result code. */
+    public static native int sdkPadUpEncryptKey(int index, byte[] key, int len, int option);
+
+    /** MAC of len bytes of data; out receives the MAC bytes the SP returned (as many as out holds); 0 or a result code. */
+    public static native int sdkPadMac(int index, int mode, byte[] data, int len, byte[] out);
+
+    /** Enciphers or deciphers len bytes; out receives len bytes; 0 or a result code. */
+    public static native int sdkPadEncryptData(int index, int mode, int len, byte[] data, byte[] out);
+
+    /** Track text of 17..128 characters with its middle digits enciphered; out receives the text; 0 or a result code. */
+    public static native int sdkPadEncryptTrackData(int index, int ignored, byte[] text, int len, byte[] out);
+
+    /** Loads a DUKPT initial key and its 10-byte KSN; 0 or a result code. */
+    public static native int sdkDownLoadDukptKey(int index, int len, byte[] key, byte[] ksn);
+
+    /** DUKPT MAC (8 bytes) and KSN (10); 0 or a result code. */
+    public static native int sdkDukptMac(int index, int mode, byte[] data, int len, byte[] mac, byte[] ksn);
+
+    /** DUKPT data cipher: out receives len rounded up to 8, ksn 10 bytes; 0 or a result code. */
+    public static native int sdkPadEncrypedDukptKey(int index, int mode, byte[] data, int len, byte[] out, byte[] ksn);
+
+    /** SM4: mode 0 takes 6 bytes and gives 8, other modes 16 and 16; 0 or a result code. */
+    public static native int sdkPadSM4Encrypt(int mode, byte[] data, byte[] out);
+
+    /** Starts PIN entry on the SP's keypad; 0 or a result code. */
+    public static native int sdkPadInputPin(int p1, int p2, int p3, int p4);
+
+    /** The 10-byte keypad layout; 0 or a result code. */
+    public static native int sdkPadShowPINRandNum(byte[] out);
+
+    /** Sets the keypad layout; 0 or a result code. */
+    public static native int sdkPadSetPINIndex(byte[] data, int count);
+
+    /** Ends PIN entry; 0 or a result code. */
+    public static native int sdkPadInputCancel();
+
+    /** The last key value (a digit shows as '*'); 0 or a result code. */
+    public static native int sdkPadKeyValueRead(byte[] out);
+
+    /** The enciphered PIN block (8 bytes) for the PAN text (zero-terminated within the array); 0 or a result code. */
+    public static native int sdkPedInputPin(int keyIndex, byte[] pan, int p3, int p4, byte[] out);
+
+    /** Offline plaintext PIN: the card's two status bytes; 0 or a result code. */
+    public static native int sdkPedOfflinePlaintextPin(int param, byte[] out);
+
+    /** Offline enciphered PIN with the card's 8-byte challenge and key data; 0 or a result code. */
+    public static native int sdkPedOfflineCiperPin(int param, byte[] challenge, byte[] key, int len, byte[] out);
+
+    /** DUKPT PIN block (8 bytes) and KSN (10) for panLen PAN bytes; 0 or a result code. */
+    public static native int sdkPedDukptGetOnlinePin(int keyIndex, int p4, int panLen, byte[] pan, int p5, byte[] block, byte[] ksn);
 }

@@ -295,6 +295,29 @@ class CallbackTest {
     }
 
     @Test
+    void theHostChannelCanCarryApdusToACardThroughTheDeviceLibrary() throws Exception {
+        init(NalvoJni.class, 1, 0);
+        EmvProbe.insertCard(0, "emv");
+        assertEquals(0, TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public byte[] onExchangeApdu(byte[] apdu) {
+                byte[] rsp = new byte[3088];
+                int[] len = {0};
+                if (TarvixJni.sdkIccExchangeAPDU(0, apdu, apdu.length, rsp, len) != 0) return null;
+                asked.add("card");
+                return Arrays.copyOf(rsp, len[0]);
+            }
+        });
+        byte[] resp = new byte[300];
+        int[] len = {0};
+        assertEquals(0, EmvProbe.exchange(0, hex(SELECT_AID), resp, len));
+        assertTrue(EmvProbe.hex(resp, 0, len[0]).startsWith("6F1D8407A0000000031010"));
+        assertEquals(List.of("card"), asked);
+        init(NalvoJni.class, 0, 0);
+    }
+
+    @Test
     void applicationNamesReachTheHostWhateverTheirBytes() {
         String[][] seen = new String[1][];
         NalvoJni.setCallbacks(new EmvCallbacks() {
