@@ -175,7 +175,8 @@ const bool registered =
                            "              E enter, X cancel, T timeout; default 1234E)\n"
                            "prints the enciphered block in hexadecimal; the PIN never leaves the keypad\n",
                            pin}) &&
-    tool::registerCommand({"keys", "load-master INDEX KEY | load-work INDEX PINKEY MACKEY DATAKEY | load-dukpt INDEX IPEK KSN",
+    tool::registerCommand({"keys",
+                           "load-master INDEX KEY | load-work INDEX PINKEY MACKEY DATAKEY | load-dukpt INDEX IPEK KSN",
                            "test keys into the PIN pad",
                            "INDEX        key slot 0..255\n"
                            "KEY ...      hexadecimal, or @FILE holding the hexadecimal text; at most 255 bytes\n"
