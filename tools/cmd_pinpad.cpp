@@ -22,7 +22,7 @@ using tool::kUsage;
 using tool::Line;
 using tool::locked;
 
-constexpr u8 kTestClass = 0x7E, kTestKeys = 0x11;  // the simulator's keypad
+constexpr u8 kTestClass = 0x7E, kTestKeys = 0x10;  // the simulator's keypad
 constexpr const char* kSimFirmware = "SPSIM";
 constexpr s32 kPinPending = SDK_PADERR_BASE - 4;  // the virtual pad: entry still running
 constexpr u32 kPinWaitMs = 60000, kPollMs = 200;

@@ -35,7 +35,7 @@ inline constexpr std::uint8_t kKeyCancel = 0x1B;
 inline constexpr std::uint8_t kKeyTimeout = 0xFF;
 
 // Test commands (class 0x7E) of these families: keypad presses, a swipe, the MPOS card.
-inline constexpr std::uint8_t kTestKeys = 0x11;      // data: key script, e.g. "1234E"
+inline constexpr std::uint8_t kTestKeys = 0x10;      // data: key script, e.g. "1234E"
 inline constexpr std::uint8_t kTestSwipe = 0x11;     // data: track 1, 0x00, track 2, 0x00, track 3
 inline constexpr std::uint8_t kTestMposCard = 0x12;  // data: card number, 0x00, track 2, 0x00, field 55 hex
 

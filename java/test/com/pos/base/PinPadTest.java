@@ -45,7 +45,7 @@ class PinPadTest {
     static void press(String keys) {
         byte[] data = keys.getBytes(StandardCharsets.US_ASCII);
         assertEquals(0, TarvixJni.sdkDeviceOpen(0, 3, 115200));
-        TarvixJni.sdkDeviceSendData(0, new byte[] {0x7E, 0x11}, data, data.length);
+        TarvixJni.sdkDeviceSendData(0, new byte[] {0x7E, 0x10}, data, data.length);
         TarvixJni.sdkDeviceRecvData(0, new byte[3096], 1000);
         TarvixJni.sdkDeviceClose(3);
     }
