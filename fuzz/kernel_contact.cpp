@@ -63,9 +63,15 @@ void setUp() {
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex, GetCapkNum, LoadCapkByRIDCAPKIndex, LoadRevocList,
-                   exchange,      rand4,              SearchExceptionList, zero, led, selApp, hint, pin, zero,
-                   sumLog,        zero,               zero};
+    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
+                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
+                   LoadRevocList, exchange,
+                   rand4,         SearchExceptionList,
+                   zero,          led,
+                   selApp,        hint,
+                   pin,           zero,
+                   sumLog,        zero,
+                   zero};
     sdkEmvSetCallBackFunc(&cb);
 }
 }  // namespace
