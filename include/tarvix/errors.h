@@ -66,7 +66,21 @@
 #define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21) /* not at the card's security level */
 #define SDK_RF_RANGE (SDK_RFERR_BASE - 22)      /* no such block, page or sector */
 #define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)  /* the card refused a parameter */
-#define SDK_SP_UNKNOWNCMD (-254)                /* the SP (or its boot loader) does not know the command */
+/* DESFire card statuses, which the SP hands on as its own (some land beyond the family's range). */
+#define SDK_DESFIRE_NOCHANGES (SDK_RFERR_BASE - 0x0C)
+#define SDK_DESFIRE_OUTOFMEMORY (SDK_RFERR_BASE - 0x0E)
+#define SDK_DESFIRE_ILLEGALCMD (SDK_RFERR_BASE - 0x1C)
+#define SDK_DESFIRE_INTEGRITY (SDK_RFERR_BASE - 0x1E)
+#define SDK_DESFIRE_NOSUCHKEY (SDK_RFERR_BASE - 0x40)
+#define SDK_DESFIRE_LENGTH (SDK_RFERR_BASE - 0x7E)
+#define SDK_DESFIRE_PERMISSION (SDK_RFERR_BASE - 0x9D)
+#define SDK_DESFIRE_PARAMETER (SDK_RFERR_BASE - 0x9E)
+#define SDK_DESFIRE_APPNOTFOUND (SDK_RFERR_BASE - 0xA0)
+#define SDK_DESFIRE_AUTHERR (SDK_RFERR_BASE - 0xAE)
+#define SDK_DESFIRE_BOUNDARY (SDK_RFERR_BASE - 0xBE)
+#define SDK_DESFIRE_DUPLICATE (SDK_RFERR_BASE - 0xDE)
+#define SDK_DESFIRE_FILENOTFOUND (SDK_RFERR_BASE - 0xF0)
+#define SDK_SP_UNKNOWNCMD (-254) /* the SP (or its boot loader) does not know the command */
 
 /* A short English text for a result code (never null). A family code without a text of its own
  * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
@@ -166,6 +180,32 @@ static inline const char* tarvix_error_text(int code) {
             return "no such block, page or sector";
         case SDK_RF_CARDPARAM:
             return "parameter refused by the card";
+        case SDK_DESFIRE_NOCHANGES:
+            return "DESFire: no changes";
+        case SDK_DESFIRE_OUTOFMEMORY:
+            return "DESFire: out of memory";
+        case SDK_DESFIRE_ILLEGALCMD:
+            return "DESFire: command not allowed here";
+        case SDK_DESFIRE_INTEGRITY:
+            return "DESFire: integrity error (communication mode)";
+        case SDK_DESFIRE_NOSUCHKEY:
+            return "DESFire: no such key";
+        case SDK_DESFIRE_LENGTH:
+            return "DESFire: wrong length";
+        case SDK_DESFIRE_PERMISSION:
+            return "DESFire: permission denied";
+        case SDK_DESFIRE_PARAMETER:
+            return "DESFire: bad parameter";
+        case SDK_DESFIRE_APPNOTFOUND:
+            return "DESFire: no such application";
+        case SDK_DESFIRE_AUTHERR:
+            return "DESFire: authentication failed";
+        case SDK_DESFIRE_BOUNDARY:
+            return "DESFire: beyond the file's limits";
+        case SDK_DESFIRE_DUPLICATE:
+            return "DESFire: already exists";
+        case SDK_DESFIRE_FILENOTFOUND:
+            return "DESFire: no such file";
         default:
             break;
     }

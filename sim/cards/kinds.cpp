@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "simcards/desfire.h"
 #include "simcards/mifare.h"
 
 namespace simcards {
@@ -23,6 +24,7 @@ const std::map<std::string, Builder>& builders() {
         {"classic", build<MifareClassicCard>},
         {"plus", build<MifarePlusCard>},
         {"ntag", build<NtagCard>},
+        {"desfire", build<DesfireCard>},
     };
     return b;
 }

@@ -35,6 +35,8 @@ const TextCase kDeviceTexts[] = {
     {"ThaiIdField4", 229, "Thai ID field 4 read failed"},
     {"ThaiIdLastPhotoChunk", 249, "Thai ID photograph read failed"},
     {"PrinterBusy", 520, "printer busy"},
+    {"MifareWrongKey", -1316, "wrong key or password"},
+    {"DesfireAuthenticationBeyondTheRange", -1474, "DESFire: authentication failed"},
     {"BeyondEveryFamily", -8000, "unknown error"},
 };
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "simcards/profiles.h"
+#include "simcards/readers.h"
 
 namespace simcards {
 
@@ -20,11 +21,10 @@ enum class CardStatus : std::uint8_t {
     kBadParameter,
 };
 
-// The SP's status byte for a card answer, and for a command the card in the field cannot take.
+// The SP's status byte for a card answer.
 inline std::uint8_t spStatus(CardStatus s) {
     return s == CardStatus::kOk ? 0 : static_cast<std::uint8_t>(0x0F + static_cast<std::uint8_t>(s));
 }
-inline constexpr std::uint8_t kStWrongKind = 0x0B;
 
 class MifareClassicCard : public Card, public Persistent {
 public:

@@ -452,4 +452,149 @@ public class TarvixJni {
 
     /** Sets a new 4-byte NTAG password; 0 or a result code. */
     public static native int sdkNtagChangeKey(byte[] pwd);
+
+    // ---- DESFire (the card found by sdkRfSearchCard): 3-byte fields as int 0..0xFFFFFF, AIDs (3 bytes),
+    // access rights (2) and values (4) as byte arrays in the card's order ----
+
+    /** Native DESFire authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticate(int keyNo, byte[] key, int keyLen);
+
+    /** Changes the key settings of the selected application or the card; 0 or a result code. */
+    public static native int sdkDesfireChangeKeySettings(int settings);
+
+    /** The 2 key-settings bytes; 0 or a result code. */
+    public static native int sdkDesfireGetKeySettings(byte[] out);
+
+    /** Changes key keyNo from the 16-byte oldKey to the 16-byte newKey; 0 or a result code. */
+    public static native int sdkDesfireChangeKey(int keyNo, byte[] newKey, byte[] oldKey);
+
+    /** The key version byte; 0 or a result code. */
+    public static native int sdkDesfireGetKeyVersion(byte[] out);
+
+    /** Creates an application; 0 or a result code. */
+    public static native int sdkDesfireCreateApplication(byte[] aid, int keySettings, int keyCount);
+
+    /** Deletes an application; 0 or a result code. */
+    public static native int sdkDesfireDeleteApplication(byte[] aid);
+
+    /** The application IDs (3 bytes each), their byte count in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetApplicationIDs(byte[] out, int[] len);
+
+    /** Selects an application (000000: the card); 0 or a result code. */
+    public static native int sdkDesfireSelectApplication(byte[] aid);
+
+    /** Erases every application; 0 or a result code. */
+    public static native int sdkDesfireFormatPICC();
+
+    /** The 28-byte version record; 0 or a result code. */
+    public static native int sdkDesfireGetVersion(byte[] out);
+
+    /** The file numbers of the application, their count in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetFileIDs(byte[] out, int[] len);
+
+    /** A file's settings, their length in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetFileSettings(int file, byte[] out, int[] len);
+
+    /** Changes a file's communication settings and access rights; 0 or a result code. */
+    public static native int sdkDesfireChangeFileSettings(int file, int comm, byte[] rights);
+
+    /** Creates a standard data file of size bytes; 0 or a result code. */
+    public static native int sdkDesfireCreateStdDataFile(int file, int comm, byte[] rights, int size);
+
+    /** Creates a backup data file of size bytes; 0 or a result code. */
+    public static native int sdkDesfireCreateBackupDataFile(int file, int comm, byte[] rights, int size);
+
+    /** Creates a value file; 0 or a result code. */
+    public static native int sdkDesfireCreateValueFile(int file, int comm, byte[] rights, byte[] lower, byte[] upper,
+            byte[] value, int limitedCredit);
+
+    /** Creates a linear record file; 0 or a result code. */
+    public static native int sdkDesfireCreateLinearRecordFile(int file, int comm, byte[] rights, int recordSize,
+            int maxRecords);
+
+    /** Creates a cyclic record file; 0 or a result code. */
+    public static native int sdkDesfireCreateCyclicRecordFile(int file, int comm, byte[] rights, int recordSize,
+            int maxRecords);
+
+    /** Deletes a file; 0 or a result code. */
+    public static native int sdkDesfireDeleteFile(int file);
+
+    /** Reads length bytes (0: the whole file) from offset into out; 0 or a result code. */
+    public static native int sdkDesfireReadData(int file, int offset, int length, byte[] out);
+
+    /** Writes length bytes of data at offset; 0 or a result code. */
+    public static native int sdkDesfireWriteData(int file, int offset, int length, byte[] data);
+
+    /** The 4 value bytes of a value file; 0 or a result code. */
+    public static native int sdkDesfireGetValue(int file, byte[] out);
+
+    /** Credits a value file by the 4-byte value; 0 or a result code. */
+    public static native int sdkDesfireCredit(int file, byte[] value);
+
+    /** Debits a value file by the 4-byte value; 0 or a result code. */
+    public static native int sdkDesfireDebit(int file, byte[] value);
+
+    /** Limited credit of a value file; 0 or a result code. */
+    public static native int sdkDesfireLimitedCredit(int file, byte[] value);
+
+    /** Writes length bytes of data into the next record at offset; 0 or a result code. */
+    public static native int sdkDesfireWriteRecord(int file, int offset, int length, byte[] data);
+
+    /** Reads count records (0: all) from record first into out; 0 or a result code. */
+    public static native int sdkDesfireReadRecords(int file, int first, int count, byte[] out);
+
+    /** Empties a record file; 0 or a result code. */
+    public static native int sdkDesfireClearRecordFile(int file);
+
+    /** Commits the pending writes of backup, value and record files; 0 or a result code. */
+    public static native int sdkDesfireCommitTransaction();
+
+    /** Drops the pending writes; 0 or a result code. */
+    public static native int sdkDesfireAbortTransaction();
+
+    /** ISO authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateISO(int keyNo, byte[] key, int keyLen);
+
+    /** AES authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateAES(int keyNo, byte[] key, int keyLen);
+
+    /** EV2 first authentication (16-byte key) with capLen capability bytes (none when 0 or less); 0 or a result code. */
+    public static native int sdkDesfireAuthenticateEV2First(int keyNo, byte[] key, int keyLen, int capLen, byte[] cap);
+
+    /** EV2 following authentication; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateEV2NonFirst(int keyNo, byte[] key, int keyLen);
+
+    /** Changes key keyNo to newKey (keyLen bytes, at most 255) with its version; 0 or a result code. */
+    public static native int sdkDesfireChangeKeyExtend(int keyNo, byte[] newKey, byte[] oldKey, int keyLen,
+            int keyVersion);
+
+    /** The card's 3 free-memory bytes; 0 or a result code. */
+    public static native int sdkDesfireFreeMem(byte[] out);
+
+    /** The UID length in out[0] and the UID after it; 0 or a result code. */
+    public static native int sdkDesfireGetCardUID(byte[] out);
+
+    /** ReadData in communication mode mode (0 plain, 1 MACed, 3 enciphered); 0 or a result code. */
+    public static native int sdkDesfireReadDataExtend(int file, int mode, int offset, int length, byte[] out);
+
+    /** WriteData in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireWriteDataExtend(int file, int mode, int offset, int length, byte[] data);
+
+    /** GetValue in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireGetValueExtend(int file, int mode, byte[] out);
+
+    /** Credit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireCreditExtend(int file, int mode, byte[] value);
+
+    /** Debit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireDebitExtend(int file, int mode, byte[] value);
+
+    /** LimitedCredit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireLimitedCreditExtend(int file, int mode, byte[] value);
+
+    /** WriteRecord in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireWriteRecordExtend(int file, int mode, int offset, int length, byte[] data);
+
+    /** ReadRecords in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireReadRecordsExtend(int file, int mode, int first, int count, byte[] out);
 }
