@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "common/crypto/mp.h"
+#include "emv/crypto/mp.h"
 #include "nalvo/crypto.h"
 #include "ratio_main.h"
 

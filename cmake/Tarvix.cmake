@@ -25,8 +25,15 @@ function(tarvix_library)
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   set_target_properties(${objs} PROPERTIES
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Not the tree's root: common/ and platform/ are reached through a folder of links, so that
+  # "emv/..." from the device library or "device/..." from the kernel finds nothing.
+  set(roots ${CMAKE_BINARY_DIR}/roots/${L_NAME})
+  file(MAKE_DIRECTORY ${roots})
+  foreach(shared common platform)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${shared} ${roots}/${shared} SYMBOLIC)
+  endforeach()
   target_include_directories(${objs} PUBLIC
-    ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${L_ROOM})
+    ${CMAKE_SOURCE_DIR}/include ${roots} ${CMAKE_SOURCE_DIR}/${L_ROOM})
   target_link_libraries(${objs} PUBLIC ${L_LIBS})
   if(ANDROID)
     target_link_libraries(${objs} PUBLIC log)
@@ -59,6 +66,7 @@ function(tarvix_test)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tarvix_testsupport GTest::gtest_main GTest::gmock)
   include(GoogleTest)
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}."
+  # NO_PRETTY_VALUES: names come from the cases' name generators, not from a dump of their bytes.
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}." NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TARVIX_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

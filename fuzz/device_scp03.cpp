@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/crypto/aes_core.h"
-#include "common/crypto/scp03.h"
+#include "device/crypto/scp03.h"
 #include "scp03_session.h"
 #include "tarvix/scp03.h"
 

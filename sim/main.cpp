@@ -1,25 +1,52 @@
 // tarvix-spsim: the virtual SP on a pty, linked as <sysroot>/dev/ttyMT1 (or --link PATH), and on
 // request a loopback host-channel socket. Prints "ready ..." once it answers; runs until SIGINT/SIGTERM.
+// One simulator per link: a lock file beside the link holds the pid of the one serving it.
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "simcards/readers.h"
 #include "spsim/endpoints.h"
 #include "spsim/sim.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: tarvix-spsim [--sysroot DIR] [--link PATH] [--host-socket PORT]\n"
-    "  --sysroot DIR       link the pty as DIR/dev/ttyMT1 (default $TARVIX_SYSROOT)\n"
+    "  --sysroot DIR       link the pty as DIR/dev/ttyMT1 (default $TARVIX_SYSROOT); DIR must exist\n"
     "  --link PATH         link the pty at PATH instead\n"
     "  --host-socket PORT  also serve the host channel (connect modes 2 and 3) on 127.0.0.1:PORT\n"
     "                      for com.pos.base.SocketHostChannel (-Dtarvix.hostchannel=127.0.0.1:PORT);\n"
-    "                      0 picks a free port, printed on the ready line\n";
+    "                      0 picks a free port, printed on the ready line\n"
+    "  --help              this text\n"
+    "\n"
+    "TARVIX_SIM_CARDS puts cards in place at start, as a list of PLACE=KIND:\n"
+    "  PLACE  slot0 .. slot3 (contact slots; slot0 is the customer slot) or field (contactless)\n"
+    "  e.g.   TARVIX_SIM_CARDS=slot0=emv,slot1=thaiid,field=emv\n"
+    "While it runs, 'tarvix icc insert KIND [--slot N]', 'tarvix icc eject' and 'tarvix rf present KIND'\n"
+    "change the cards (simulator-only commands).\n"
+    "KIND:\n";
+
+void usage(std::FILE* out) {
+    std::fputs(kUsage, out);
+    for (const auto& k : simcards::cardKinds()) std::fprintf(out, "  %-9s %s\n", k.name, k.what);
+    std::fputs("\nexit codes: 0 stopped by SIGINT/SIGTERM, 1 could not start, 2 bad command line\n", out);
+}
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "tarvix-spsim: %s\n", why.c_str());
+    return 1;
+}
 
 // A port number 0..65535, or -1.
 long parsePort(const char* s) {
@@ -27,6 +54,49 @@ long parsePort(const char* s) {
     long v = std::strtol(s, &end, 10);
     return end != s && *end == '\0' && v >= 0 && v <= 65535 ? v : -1;
 }
+
+// Holds <link>.lock with an flock for the life of the process: a second simulator on the same link
+// finds it taken and names the pid in it. The file goes when the holder stops.
+class LinkLock {
+public:
+    explicit LinkLock(std::string path) : path_(std::move(path)) {}
+    ~LinkLock() {
+        if (fd_ < 0) return;
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+
+    // Empty on success, else why not.
+    std::string take() {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) return "cannot create " + path_ + ": " + std::strerror(errno);
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            char pid[32] = {};
+            const ssize_t n = ::pread(fd_, pid, sizeof pid - 1, 0);
+            ::close(fd_);
+            fd_ = -1;
+            std::string who = n > 0 ? std::string(pid, static_cast<std::size_t>(n)) : "?";
+            while (!who.empty() && (who.back() == '\n' || who.back() == ' ')) who.pop_back();
+            return "another tarvix-spsim (pid " + who + ") already serves this link (lock " + path_ + ")";
+        }
+        // The holder may have gone between our open and its unlink: then lock the file now at the path.
+        struct stat mine {
+        }, there{};
+        if (::fstat(fd_, &mine) != 0 || ::stat(path_.c_str(), &there) != 0 || mine.st_ino != there.st_ino) {
+            ::close(fd_);
+            fd_ = -1;
+            return take();
+        }
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()))
+            return "cannot write " + path_ + ": " + std::strerror(errno);
+        return "";
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,29 +104,55 @@ int main(int argc, char** argv) {
     long hostPort = -1;
     std::string sysroot = std::getenv("TARVIX_SYSROOT") != nullptr ? std::getenv("TARVIX_SYSROOT") : "";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--link") == 0 && i + 1 < argc) {
-            link = argv[++i];
-        } else if (std::strcmp(argv[i], "--sysroot") == 0 && i + 1 < argc) {
-            sysroot = argv[++i];
-        } else if (std::strcmp(argv[i], "--host-socket") == 0 && i + 1 < argc) {
-            hostPort = parsePort(argv[++i]);
+        const std::string a = argv[i];
+        const bool valued = a == "--link" || a == "--sysroot" || a == "--host-socket";
+        if (a == "--help" || a == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (!valued) {
+            std::fprintf(stderr, "tarvix-spsim: unknown argument '%s' (try --help)\n", argv[i]);
+            return 2;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tarvix-spsim: %s needs a value (try --help)\n", argv[i]);
+            return 2;
+        }
+        const char* value = argv[++i];
+        if (a == "--link") {
+            link = value;
+        } else if (a == "--sysroot") {
+            sysroot = value;
+        } else {
+            hostPort = parsePort(value);
             if (hostPort < 0) {
-                std::fprintf(stderr, "tarvix-spsim: bad port %s\n%s", argv[i], kUsage);
+                std::fprintf(stderr, "tarvix-spsim: --host-socket '%s' is not a port 0..65535\n", value);
                 return 2;
             }
-        } else {
-            bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
-            std::fputs(kUsage, help ? stdout : stderr);
-            return help ? 0 : 2;
         }
     }
     if (link.empty()) {
         if (sysroot.empty()) {
-            std::fprintf(stderr, "tarvix-spsim: set TARVIX_SYSROOT, --sysroot or --link\n");
+            std::fprintf(stderr, "tarvix-spsim: set TARVIX_SYSROOT, --sysroot or --link (try --help)\n");
             return 2;
         }
+        struct stat st {};
+        if (::stat(sysroot.c_str(), &st) != 0) return fail("sysroot " + sysroot + ": " + std::strerror(errno));
+        if (!S_ISDIR(st.st_mode)) return fail("sysroot " + sysroot + " is not a folder");
         link = sysroot + "/dev/ttyMT1";
     }
+    // Refused before anything is made, so a bad list never starts a simulator the caller did not want.
+    if (const char* list = std::getenv("TARVIX_SIM_CARDS")) {
+        simcards::ContactSlots slots;
+        simcards::RfField field;
+        const std::string refused = simcards::insertCards(list, slots, field);
+        if (!refused.empty()) {
+            return fail("TARVIX_SIM_CARDS: cannot use '" + refused + "' (places slot0..slot3 and field, kinds " +
+                        simcards::cardKindNames() + ")");
+        }
+    }
+    // The printer and display write their pages and screens under the sysroot.
+    if (!sysroot.empty()) ::setenv("TARVIX_SYSROOT", sysroot.c_str(), 1);
     // Blocked before any endpoint thread starts, so the stop signals reach only sigwait below.
     sigset_t stop;
     sigemptyset(&stop);
@@ -64,18 +160,19 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     spsim::Sim sim;
+    // The lock file sits beside the link, so its folder must exist first.
+    const std::filesystem::path folder = std::filesystem::path(link).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    if (ec) return fail("cannot create " + folder.string() + ": " + ec.message());
+    LinkLock lock(link + ".lock");
+    if (std::string why = lock.take(); !why.empty()) return fail(why);
     spsim::PtyEndpoint pty(sim, link);
-    if (!pty.ok()) {
-        std::fprintf(stderr, "tarvix-spsim: no pty\n");
-        return 1;
-    }
+    if (!pty.ok()) return fail(pty.error());
     std::unique_ptr<spsim::HostSocketEndpoint> host;
     if (hostPort >= 0) {
         host = std::make_unique<spsim::HostSocketEndpoint>(sim, static_cast<std::uint16_t>(hostPort));
-        if (!host->ok()) {
-            std::fprintf(stderr, "tarvix-spsim: cannot listen on 127.0.0.1:%ld\n", hostPort);
-            return 1;
-        }
+        if (!host->ok()) return fail("cannot listen on 127.0.0.1:" + std::to_string(hostPort));
     }
     std::printf("ready %s -> %s", link.c_str(), pty.slavePath().c_str());
     if (host) std::printf(" host-channel %s", host->endpoint().c_str());

@@ -5,106 +5,143 @@
 #include <vector>
 
 #include "command.h"
-#include "memory_cards.h"
+#include "field_card.h"
+#include "tarvix/errors.h"
 #include "tarvix/mifare.h"
 #include "tarvix/rf.h"
+#include "tarvix/system.h"
 
 namespace {
 
-using namespace tool::cards;
+using tool::Args;
+using tool::Command;
+using tool::kOk;
+using tool::kUsage;
+using tool::Line;
+using tool::locked;
 
 constexpr u8 kKeyA = 0x60, kKeyB = 0x61;
 constexpr u8 kDecrement = 0xC0, kIncrement = 0xC1;
 
-int mifareUsage() {
-    std::fprintf(stderr,
-                 "usage: tarvix mifare read BLOCK | write BLOCK HEX16 | value BLOCK [get | inc N | dec N]"
-                 " [--key A:KEY12HEX | B:KEY12HEX]\n");
-    return 2;
+// Exactly want bytes of hexadecimal text.
+bool exactHex(const Line& line, std::size_t i, const char* what, std::size_t want, std::vector<u8>& out) {
+    if (!line.hex(i, what, want, out)) return false;
+    if (out.size() != want) return line.refuse("%s must be %zu bytes, not %zu", what, want, out.size());
+    return true;
 }
 
-int mifare(const tool::Args& given) {
-    tool::Args args = given;
+int mifare(const Command& self, const Args& args) {
+    Line line(self, args);
     std::string keyText = "A:FFFFFFFFFFFF";
-    if (!takeFlag(args, "--key", keyText) || args.size() < 2) return mifareUsage();
+    unsigned long block = 0, amount = 0;
+    if (!line.option("--key", keyText) || !line.positional(2, 4) ||
+        !line.oneOf(0, "action", {"read", "write", "value"}) || !line.number(1, "BLOCK", 255, block))
+        return kUsage;
+    const std::string verb = line[0];
+    if (keyText.size() < 2 || keyText[1] != ':' || (keyText[0] != 'A' && keyText[0] != 'B'))
+        return line.refuse("--key '%s' is not A:KEY or B:KEY", keyText.c_str()), kUsage;
     std::vector<u8> key, data;
-    long block = 0, amount = 0;
-    if (keyText.size() < 2 || keyText[1] != ':' || (keyText[0] != 'A' && keyText[0] != 'B') ||
-        !hexBytes(keyText.substr(2), key, SDK_MIF_KEY_LEN) || !number(args[1], 0, 255, block))
-        return mifareUsage();
-    const std::string& verb = args[0];
-    std::string op = args.size() > 2 ? args[2] : "get";
-    bool ok =
-        (verb == "read" && args.size() == 2) ||
-        (verb == "write" && args.size() == 3 && hexBytes(args[2], data, SDK_MIF_BLOCK_LEN)) ||
-        (verb == "value" && args.size() == 2) || (verb == "value" && args.size() == 3 && op == "get") ||
-        (verb == "value" && args.size() == 4 && (op == "inc" || op == "dec") && number(args[3], 0, 0x7FFFFFFF, amount));
-    if (!ok) return mifareUsage();
-    if (int ret = cardInField()) return ret;
+    Line keyLine(self, {keyText.substr(2)});
+    if (!exactHex(keyLine, 0, "KEY", SDK_MIF_KEY_LEN, key)) return kUsage;
+    std::string op = "get";
+    if (verb == "read" && line.size() != 2) return line.refuse("unexpected argument '%s'", line[2].c_str()), kUsage;
+    if (verb == "write" && (line.size() != 3 || !exactHex(line, 2, "HEX16", SDK_MIF_BLOCK_LEN, data))) {
+        if (line.size() != 3) line.refuse("write needs BLOCK HEX16");
+        return kUsage;
+    }
+    if (verb == "value" && line.size() > 2) {
+        if (!line.oneOf(2, "operation", {"get", "inc", "dec"})) return kUsage;
+        op = line[2];
+        if ((op == "get") != (line.size() == 3)) return line.refuse("inc and dec need N, get takes none"), kUsage;
+        if (op != "get" && !line.number(3, "N", 0x7FFFFFFF, amount)) return kUsage;
+    }
+    if (int e = tool::cardInField(); e != kOk) return e;
     const u8 b = static_cast<u8>(block);
-    s32 ret = sdkMifVerifyKey(keyText[0] == 'A' ? kKeyA : kKeyB, b, key.data(), SDK_MIF_KEY_LEN);
-    if (ret != 0) return fail("key", ret);
+    const u8 which = keyText[0] == 'A' ? kKeyA : kKeyB;
+    if (int e = tool::report(
+            "key", locked("sdkMifVerifyKey", [&] { return sdkMifVerifyKey(which, b, key.data(), SDK_MIF_KEY_LEN); }));
+        e != kOk)
+        return e;
     if (verb == "read") {
         u8 out[SDK_MIF_BLOCK_LEN];
-        ret = sdkMifReadBlock(b, out);
-        if (ret != 0) return fail("read", ret);
-        printHex(out, sizeof out);
-        return 0;
+        const int e = tool::report("read", locked("sdkMifReadBlock", [&] { return sdkMifReadBlock(b, out); }));
+        if (e == kOk) tool::printBytes(out, sizeof out);
+        return e;
     }
-    if (verb == "write") {
-        ret = sdkMifWriteBlock(b, data.data());
-        return ret != 0 ? fail("write", ret) : 0;
-    }
+    if (verb == "write")
+        return tool::report("write", locked("sdkMifWriteBlock", [&] { return sdkMifWriteBlock(b, data.data()); }));
     if (op != "get") {
-        ret = sdkMifValueOperate(b, op == "inc" ? kIncrement : kDecrement, static_cast<s32>(amount));
-        if (ret != 0) return fail("value operation", ret);
+        const u8 code = op == "inc" ? kIncrement : kDecrement;
+        if (int e = tool::report(
+                "value operation",
+                locked("sdkMifValueOperate", [&] { return sdkMifValueOperate(b, code, static_cast<s32>(amount)); }));
+            e != kOk)
+            return e;
     }
     s32 v = 0;
-    ret = sdkMifReadValue(b, &v);
-    if (ret != 0) return fail("value read", ret);
-    std::printf("%d\n", static_cast<int>(v));
-    return 0;
+    const int e = tool::report("value read", locked("sdkMifReadValue", [&] { return sdkMifReadValue(b, &v); }));
+    if (e == kOk) std::printf("%d\n", static_cast<int>(v));
+    return e;
 }
 
-int ntagUsage() {
-    std::fprintf(stderr, "usage: tarvix ntag read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]\n");
-    return 2;
-}
-
-int ntag(const tool::Args& given) {
-    tool::Args args = given;
+int ntag(const Command& self, const Args& args) {
+    Line line(self, args);
     std::string pwdText;
+    unsigned long page = 0, last = 0;
+    if (!line.option("--pwd", pwdText) || !line.positional(2, 3) || !line.oneOf(0, "action", {"read", "write"}) ||
+        !line.number(1, "PAGE", 255, page))
+        return kUsage;
     std::vector<u8> pwd, data;
-    long page = 0, last = 0;
-    if (!takeFlag(args, "--pwd", pwdText) || args.size() < 2 || !number(args[1], 0, 255, page)) return ntagUsage();
-    if (!pwdText.empty() && !hexBytes(pwdText, pwd, SDK_NTAG_PWD_LEN)) return ntagUsage();
+    if (!pwdText.empty()) {
+        Line pwdLine(self, {pwdText});
+        if (!exactHex(pwdLine, 0, "--pwd", SDK_NTAG_PWD_LEN, pwd)) return kUsage;
+    }
     last = page;
-    bool ok = (args[0] == "read" && (args.size() == 2 || (args.size() == 3 && number(args[2], page, 255, last)))) ||
-              (args[0] == "write" && args.size() == 3 && hexBytes(args[2], data, SDK_NTAG_PAGE_LEN));
-    if (!ok) return ntagUsage();
-    if (int ret = cardInField()) return ret;
+    if (line[0] == "read" && line.size() == 3) {
+        if (!line.number(2, "LAST", 255, last)) return kUsage;
+        if (last < page) return line.refuse("LAST %lu is before PAGE %lu", last, page), kUsage;
+    }
+    if (line[0] == "write" && (line.size() != 3 || !exactHex(line, 2, "HEX8", SDK_NTAG_PAGE_LEN, data))) {
+        if (line.size() != 3) line.refuse("write needs PAGE HEX8");
+        return kUsage;
+    }
+    if (int e = tool::cardInField(); e != kOk) return e;
     if (!pwd.empty()) {
-        s32 ret = sdkNtagVerifyKey(pwd.data());
-        if (ret != 0) return fail("password", ret);
+        if (int e = tool::report("password", locked("sdkNtagVerifyKey", [&] { return sdkNtagVerifyKey(pwd.data()); }));
+            e != kOk)
+            return e;
     }
-    if (args[0] == "write") {
-        s32 ret = sdkNtagFastWrite(static_cast<u8>(page), data.data());
-        return ret != 0 ? fail("write", ret) : 0;
-    }
+    const u8 p = static_cast<u8>(page);
+    if (line[0] == "write")
+        return tool::report("write", locked("sdkNtagFastWrite", [&] { return sdkNtagFastWrite(p, data.data()); }));
     static u8 out[256 * SDK_NTAG_PAGE_LEN];
     u32 len = 0;
-    s32 ret = sdkNtagFastRead(static_cast<u8>(page), static_cast<u8>(last), out, &len);
-    if (ret != 0) return fail("read", ret);
+    const int e = tool::report(
+        "read", locked("sdkNtagFastRead", [&] { return sdkNtagFastRead(p, static_cast<u8>(last), out, &len); }));
+    if (e != kOk) return e;
     for (u32 i = 0; i < len; i += SDK_NTAG_PAGE_LEN) {
-        std::printf("%3ld: ", page + static_cast<long>(i / SDK_NTAG_PAGE_LEN));
-        printHex(out + i, len - i < SDK_NTAG_PAGE_LEN ? len - i : SDK_NTAG_PAGE_LEN);
+        std::printf("%3lu: ", page + i / SDK_NTAG_PAGE_LEN);
+        tool::printBytes(out + i, len - i < SDK_NTAG_PAGE_LEN ? len - i : SDK_NTAG_PAGE_LEN);
     }
-    return 0;
+    return kOk;
 }
 
 const bool registeredMifare = tool::registerCommand(
-    {"mifare", "read BLOCK | write BLOCK HEX16 | value BLOCK [get|inc N|dec N] [--key A:KEY]: Mifare Classic", mifare});
+    {"mifare", "read BLOCK | write BLOCK HEX16 | value BLOCK [get|inc N|dec N] [--key A:KEY]", "Mifare Classic card",
+     "BLOCK        block number 0..255 of the card found in the field\n"
+     "read         prints the block's 16 bytes\n"
+     "write HEX16  writes 16 bytes (32 hexadecimal digits)\n"
+     "value        prints the value block as a signed number; inc N / dec N (0..2147483647) first\n"
+     "             change it by N\n"
+     "--key A:KEY  the key that opens the block's sector, A or B and 6 bytes (12 hexadecimal digits);\n"
+     "             default A:FFFFFFFFFFFF\n",
+     mifare});
 const bool registeredNtag =
-    tool::registerCommand({"ntag", "read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]: NTAG pages", ntag});
+    tool::registerCommand({"ntag", "read PAGE [LAST] | write PAGE HEX8 [--pwd HEX8]", "NTAG pages",
+                           "PAGE, LAST   page numbers 0..255 of the card found in the field\n"
+                           "read         prints the pages PAGE to LAST (default PAGE), 4 bytes each\n"
+                           "write HEX8   writes one page of 4 bytes (8 hexadecimal digits)\n"
+                           "--pwd HEX8   the 4-byte password, checked first\n",
+                           ntag});
 
 }  // namespace

@@ -1,6 +1,5 @@
 // "tarvix info | beep | led | rtc | spi-test": the system family of a terminal (or the virtual SP).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,24 +10,17 @@
 
 namespace {
 
+using tool::Args;
+using tool::Command;
+using tool::kOk;
+using tool::kRefused;
+using tool::kUsage;
+using tool::Line;
+using tool::locked;
+
 constexpr std::size_t kBuf = 3088;
 constexpr std::size_t kRtcLen = 14;
-
-// Every command starts by initialising, as an application does.
-bool boot() {
-    s32 ret = sdkSysInit();
-    if (ret != 0) {
-        std::fprintf(stderr, "tarvix: initialisation failed (%d); check TARVIX_SYSROOT and the SP\n", ret);
-        return false;
-    }
-    return true;
-}
-
-int report(const char* what, s32 ret) {
-    if (ret == 0) return 0;
-    std::fprintf(stderr, "tarvix: %s failed (%d)\n", what, ret);
-    return 1;
-}
+constexpr unsigned long kU32Max = 0xFFFFFFFFul;
 
 bool printable(const u8* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -47,97 +39,129 @@ void printBytes(const char* label, const u8* p, std::size_t n) {
     std::printf("\n");
 }
 
-int info(const tool::Args&) {
+// Each line of info is its own call; a failed one is reported and the others still shown.
+int info(const Command& self, const Args& args) {
+    if (!Line(self, args).positional(0, 0)) return kUsage;
     std::printf("%-18s %d\n", "platform tag", getDeviceplatformTag());
-    if (!boot()) return 1;
     static u8 buf[kBuf];
     sdkSysReadBaseSDKVer(buf);
     std::printf("%-18s %s\n", "library", reinterpret_cast<char*>(buf));
-    s32 ret = sdkSysFirmwareVer(buf);
-    if (ret == 0) {
+    if (int e = tool::connect(); e != kOk) return e;
+    int worst = kOk;
+    auto note = [&worst](const char* what, s32 ret) {
+        const int e = tool::report(what, ret);
+        if (e > worst) worst = e;
+        return ret == 0;
+    };
+    if (note("firmware version", locked("sdkSysFirmwareVer", [] { return sdkSysFirmwareVer(buf); })))
         std::printf("%-18s %s\n", "firmware", reinterpret_cast<char*>(buf));
-    } else {
-        std::printf("%-18s error %d\n", "firmware", ret);
-    }
     u8 sn[25] = {};
-    ret = sdkSysGetSn(sn);
-    std::printf("%-18s %s\n", "serial number", ret == 0 ? reinterpret_cast<char*>(sn) : "(unavailable)");
+    if (note("serial number", locked("sdkSysGetSn", [&] { return sdkSysGetSn(sn); })))
+        std::printf("%-18s %s\n", "serial number", reinterpret_cast<char*>(sn));
     std::memset(buf, 0, sizeof buf);
-    ret = sdkSysGetCustomerSn(buf);
-    if (ret == 0) {
+    if (note("customer serial", locked("sdkSysGetCustomerSn", [] { return sdkSysGetCustomerSn(buf); })))
         printBytes("customer serial", buf, std::strlen(reinterpret_cast<char*>(buf)));
-    } else {
-        std::printf("%-18s error %d\n", "customer serial", ret);
-    }
     u8 len[2] = {};
-    ret = sdkGetDeviceInfo(buf, len);
-    std::size_t n = static_cast<std::size_t>(len[0] << 8 | len[1]);
-    if (ret == 0 && n < kBuf) {
-        printBytes("device info", buf, n);
-    } else {
-        std::printf("%-18s error %d\n", "device info", ret);
+    if (note("device info", locked("sdkGetDeviceInfo", [&] { return sdkGetDeviceInfo(buf, len); }))) {
+        const std::size_t n = static_cast<std::size_t>(len[0] << 8 | len[1]);
+        printBytes("device info", buf, n < kBuf ? n : 0);
     }
     u8 status[8] = {};
-    if (sdkGetSpStatus(status) == 0) printBytes("SP status", status, sizeof status);
+    if (note("SP status", locked("sdkGetSpStatus", [&] { return sdkGetSpStatus(status); })))
+        printBytes("SP status", status, sizeof status);
     u8 rtc[kRtcLen + 1] = {};
-    if (sdkGetRtcDateTime(rtc) == 0) printBytes("SP clock", rtc, kRtcLen);
-    return 0;
+    if (note("SP clock", locked("sdkGetRtcDateTime", [&] { return sdkGetRtcDateTime(rtc); })))
+        printBytes("SP clock", rtc, kRtcLen);
+    return worst;
 }
 
-int beep(const tool::Args& args) {
-    if (!boot()) return 1;
-    u32 first = args.size() > 0 ? static_cast<u32>(std::strtoul(args[0].c_str(), nullptr, 0)) : 1;
-    u32 second = args.size() > 1 ? static_cast<u32>(std::strtoul(args[1].c_str(), nullptr, 0)) : 100;
-    return report("beep", sdkSysBeep(first, second));
+int beep(const Command& self, const Args& args) {
+    Line line(self, args);
+    unsigned long first = 1, second = 100;
+    if (!line.positional(0, 2) || (line.size() > 0 && !line.number(0, "FIRST", kU32Max, first)) ||
+        (line.size() > 1 && !line.number(1, "SECOND", kU32Max, second)))
+        return kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
+    return tool::report(
+        "beep", locked("sdkSysBeep", [&] { return sdkSysBeep(static_cast<u32>(first), static_cast<u32>(second)); }));
 }
 
-int led(const tool::Args& args) {
-    if (args.size() != 2 || (args[1] != "on" && args[1] != "off")) {
-        std::fprintf(stderr, "usage: tarvix led FLAGS on|off   (FLAGS: bit 0..3, e.g. 0x0F)\n");
-        return 2;
+int led(const Command& self, const Args& args) {
+    Line line(self, args);
+    unsigned long flags = 0;
+    if (!line.positional(2, 2) || !line.number(0, "FLAGS", 0x0F, flags) || !line.oneOf(1, "state", {"on", "off"}))
+        return kUsage;
+    const s32 on = line[1] == "on" ? 1 : 0;
+    if (int e = tool::connect(); e != kOk) return e;
+    return tool::report("led", locked("sdkSysSetLed", [&] { return sdkSysSetLed(static_cast<u8>(flags), on); }));
+}
+
+bool digits(const std::string& s) {
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
     }
-    if (!boot()) return 1;
-    u8 flags = static_cast<u8>(std::strtoul(args[0].c_str(), nullptr, 0));
-    return report("led", sdkSysSetLed(flags, args[1] == "on" ? 1 : 0));
+    return true;
 }
 
-int rtc(const tool::Args& args) {
-    bool get = args.size() == 1 && args[0] == "get";
-    bool set = args.size() == 2 && args[0] == "set" && args[1].size() == kRtcLen;
-    if (!get && !set) {
-        std::fprintf(stderr, "usage: tarvix rtc get | rtc set YYYYMMDDhhmmss\n");
-        return 2;
-    }
-    if (!boot()) return 1;
+int rtc(const Command& self, const Args& args) {
+    Line line(self, args);
+    if (!line.positional(1, 2) || !line.oneOf(0, "action", {"get", "set"})) return kUsage;
+    const bool set = line[0] == "set";
+    if (set && line.size() != 2) return line.refuse("set needs YYYYMMDDhhmmss"), kUsage;
+    if (!set && line.size() != 1) return line.refuse("unexpected argument '%s'", line[1].c_str()), kUsage;
+    if (set && (line[1].size() != kRtcLen || !digits(line[1])))
+        return line.refuse("YYYYMMDDhhmmss '%s' is not 14 digits", line[1].c_str()), kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
     if (set) {
-        int r = report("rtc set", sdkSetRtcDateTime(reinterpret_cast<const u8*>(args[1].c_str())));
-        if (r != 0) return r;
+        const u8* when = reinterpret_cast<const u8*>(line[1].c_str());
+        if (int e = tool::report("rtc set", locked("sdkSetRtcDateTime", [&] { return sdkSetRtcDateTime(when); }));
+            e != kOk)
+            return e;
     }
     u8 now[kRtcLen + 1] = {};
-    int r = report("rtc get", sdkGetRtcDateTime(now));
-    if (r == 0) std::printf("%s\n", reinterpret_cast<char*>(now));
-    return r;
+    const int e = tool::report("rtc get", locked("sdkGetRtcDateTime", [&] { return sdkGetRtcDateTime(now); }));
+    if (e == kOk) std::printf("%s\n", reinterpret_cast<char*>(now));
+    return e;
 }
 
-int spiTest(const tool::Args&) {
-    if (!boot()) return 1;
-    s32 ret = sdkSpiTest();
+int spiTest(const Command& self, const Args& args) {
+    if (!Line(self, args).positional(0, 0)) return kUsage;
+    if (int e = tool::connect(); e != kOk) return e;
+    const s32 ret = locked("sdkSpiTest", sdkSpiTest);
     if (ret == 0) {
         std::printf("link test: 1024 bytes echoed intact\n");
-        return 0;
+        return kOk;
     }
     if (ret > 0) {
-        std::printf("link test: echo intact, SP status %d\n", ret);
-    } else {
-        std::printf("link test failed (%d)\n", ret);
+        tool::complain("spi-test: echo intact, but the SP answered status %d", static_cast<int>(ret));
+        return kRefused;
     }
-    return 1;
+    return tool::report("spi-test", ret);
 }
 
-const bool registered = tool::registerCommand({"info", "versions, serial numbers, platform tag, device info", info}) &&
-                        tool::registerCommand({"beep", "[FIRST SECOND] sound the beeper", beep}) &&
-                        tool::registerCommand({"led", "FLAGS on|off switch LEDs", led}) &&
-                        tool::registerCommand({"rtc", "get | set YYYYMMDDhhmmss the SP clock", rtc}) &&
-                        tool::registerCommand({"spi-test", "1024-byte echo test of the SP link", spiTest});
+const bool registered =
+    tool::registerCommand({"info", "", "versions, serial numbers, platform tag, device info",
+                           "Prints the platform tag, the library version, and from the SP: firmware version,\n"
+                           "serial numbers, device information, the 8 SP status bytes and the SP clock.\n"
+                           "A line the SP cannot answer is reported on stderr; the others are still shown.\n",
+                           info}) &&
+    tool::registerCommand({"beep", "[FIRST SECOND]", "sound the beeper",
+                           "FIRST, SECOND  two numbers 0..4294967295 passed to the SP as they are (the SP reads\n"
+                           "               them as its beep pattern; default 1 100).\n",
+                           beep}) &&
+    tool::registerCommand({"led", "FLAGS on|off", "switch LEDs",
+                           "FLAGS  LED bits 0..3 as a number 0..15 (0x0F: all four LEDs)\n"
+                           "on|off the state to set. Platform tag 2 drives the LED files, tags 0, 1, 10, 16 and 18\n"
+                           "       the SP; other tags answer -1008.\n",
+                           led}) &&
+    tool::registerCommand({"rtc", "get | set YYYYMMDDhhmmss", "read or set the SP clock",
+                           "get                 prints the SP clock as 14 digits YYYYMMDDhhmmss\n"
+                           "set YYYYMMDDhhmmss  sets it (14 digits: year, month, day, hours, minutes, seconds),\n"
+                           "                    then prints it as read back\n",
+                           rtc}) &&
+    tool::registerCommand({"spi-test", "", "1024-byte echo test of the SP link",
+                           "Sends the 1024-byte pattern 00 01 .. FF 00 .. and checks the SP's echo.\n"
+                           "Prints \"link test: 1024 bytes echoed intact\", or reports the difference.\n",
+                           spiTest});
 
 }  // namespace

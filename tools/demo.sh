@@ -52,6 +52,17 @@ echo "== tarvix rf search; tarvix rf apdu (select 2PAY.SYS.DDF01); tarvix rf rem
 "$BUILD/bin/tarvix" rf remove
 echo "== tarvix thaiid --slot 1"
 "$BUILD/bin/tarvix" thaiid --slot 1
+echo "== tarvix keys load-master / load-work (test keys), tarvix pin (PIN 1234 keyed on the virtual keypad)"
+"$BUILD/bin/tarvix" keys load-master 1 0123456789ABCDEFFEDCBA9876543210
+# The PIN, MAC and data keys enciphered under that master key.
+"$BUILD/bin/tarvix" keys load-work 1 0988B74AD3BE646978CB827313F316ED 0988B74AD3BE646978CB827313F316ED \
+  4230EF1CB268495515EA33B82BC66ACF
+"$BUILD/bin/tarvix" pin --pan 5555555551234567 --format 0
+echo "== tarvix keys load-dukpt; tarvix pin --dukpt (the X9.24 test key)"
+"$BUILD/bin/tarvix" keys load-dukpt 2 6AC292FAA1315B4D858AB3A3D7D5933A FFFF9876543210E00000
+"$BUILD/bin/tarvix" pin --dukpt --index 2 --pan 4012345678909
+echo "== tarvix mac 1 1 --text 'Now is the time for all '"
+"$BUILD/bin/tarvix" mac 1 1 --text 'Now is the time for all '
 echo "== tarvix firmware update (a 5000-byte image: four blocks of 1024 and one of 904)"
 head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
 "$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"
@@ -96,3 +107,12 @@ echo
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
 java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo
+
+# The Java payment example on a terminal with a payment card in the slot and another in the field; the
+# answers to its questions come from stdin (application 0, PIN 1234, confirm the card).
+echo "== Java payment example (com.pos.example.Pay): the card in the slot, then a tap"
+restart_sp slot0=emv,field=emv
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contact 12.34 ||
+  echo "   (payment not completed)"
+printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contactless 5.00 ||
+  echo "   (payment not completed)"

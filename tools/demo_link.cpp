@@ -8,10 +8,10 @@
 
 namespace {
 
-void framedExchange() {
+bool framedExchange() {
     if (std::getenv("TARVIX_SYSROOT") == nullptr) {
-        std::printf("(no virtual SP: TARVIX_SYSROOT is not set)\n");
-        return;
+        tool::complain("demo: no virtual SP: TARVIX_SYSROOT is not set");
+        return false;
     }
     std::printf("echo command 7E 01 over the pty, then 0C 00 (repeat last response)\n");
     std::fflush(stdout);
@@ -22,6 +22,7 @@ void framedExchange() {
     int again = tool::pingSp(0x0C, 0x00, nullptr, 0, body, 3500);
     sdkShowLog(0);
     std::printf("echo: %d bytes, last response: %d bytes\n", echo, again);
+    return echo > 0 && again > 0;
 }
 
 const bool registered = tool::registerDemoStep({30, "SP link: a framed exchange", framedExchange});

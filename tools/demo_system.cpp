@@ -10,10 +10,10 @@
 
 namespace {
 
-void bootTerminal() {
+bool bootTerminal() {
     if (std::getenv("TARVIX_SYSROOT") == nullptr) {
-        std::printf("(no virtual terminal: TARVIX_SYSROOT is not set)\n");
-        return;
+        tool::complain("demo: no virtual terminal: TARVIX_SYSROOT is not set");
+        return false;
     }
     std::printf("platform tag %d\n", getDeviceplatformTag());
     std::fflush(stdout);
@@ -21,12 +21,13 @@ void bootTerminal() {
     struct timespec t0 {
     }, t1{};
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    s32 ret = sdkSysInit();
+    s32 ret = tool::locked("sdkSysInit", sdkSysInit);
     clock_gettime(CLOCK_MONOTONIC, &t1);
     sdkShowLog(0);
     long ms = (t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
     std::printf("sdkSysInit gives %d after %ld ms; the SP %s the transport key\n", ret, ms,
                 checkDevice() == 1 ? "proved it holds" : "did not prove");
+    return ret == 0;
 }
 
 const bool registered = tool::registerDemoStep({40, "booting the virtual terminal", bootTerminal});

@@ -1,4 +1,6 @@
-// tarvix: a command-line tool over the device library and the kernel.
+// tarvix: a command-line tool over the device library and the kernel. The command table, help and
+// the dispatch; the commands live in cmd_*.cpp, one file per family.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +16,40 @@ std::vector<DemoStep>& steps() {
     static std::vector<DemoStep> s;
     return s;
 }
+
+constexpr const char* kExitCodes =
+    "exit codes: 0 done, 1 the device or card answered with an error, 2 bad command line,\n"
+    "            3 no terminal reachable (initialisation failed, link down or timed out)\n";
+
+void overview(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: tarvix COMMAND [ARGUMENTS]\n"
+                 "       tarvix help [COMMAND]\n\n"
+                 "Drives a terminal's secure processor (or tarvix-spsim, found through TARVIX_SYSROOT).\n"
+                 "Data goes to stdout, errors to stderr as \"tarvix: ...\" with the result code and its meaning.\n\n"
+                 "commands:\n");
+    std::vector<const Command*> sorted;
+    for (const auto& c : table()) sorted.push_back(&c);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
+    for (const Command* c : sorted) std::fprintf(out, "  %s %s\n        %s\n", c->name, c->synopsis, c->summary);
+    std::fprintf(out, "\n%s", kExitCodes);
+}
+
+int help(const Args& args) {
+    if (args.empty()) {
+        overview(stdout);
+        return kOk;
+    }
+    const Command* c = args.size() == 1 ? findCommand(args[0]) : nullptr;
+    if (c == nullptr) {
+        complain("help: %s (try 'tarvix help')",
+                 args.size() == 1 ? ("no command '" + args[0] + "'").c_str() : "takes one COMMAND at most");
+        return kUsage;
+    }
+    std::printf("usage: tarvix %s %s\n\n%s\n%s", c->name, c->synopsis, c->details, kExitCodes);
+    return kOk;
+}
 }  // namespace
 
 bool registerDemoStep(const DemoStep& step) {
@@ -28,19 +64,29 @@ bool registerCommand(const Command& command) {
 }
 const std::vector<Command>& commands() { return table(); }
 
-}  // namespace tool
-
-static int usage() {
-    std::fprintf(stderr, "usage: tarvix <command> [arguments]\n\ncommands:\n");
-    for (const auto& c : tool::commands()) std::fprintf(stderr, "  %-10s %s\n", c.name, c.usage);
-    return 2;
+const Command* findCommand(const std::string& name) {
+    for (const auto& c : table()) {
+        if (name == c.name) return &c;
+    }
+    return nullptr;
 }
 
+}  // namespace tool
+
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
-    for (const auto& c : tool::commands()) {
-        if (std::strcmp(c.name, argv[1]) == 0) return c.run(tool::Args(argv + 2, argv + argc));
+    if (argc < 2) {
+        tool::complain("no command (usage: tarvix COMMAND [ARGUMENTS]; 'tarvix help' lists the commands)");
+        return tool::kUsage;
     }
-    std::fprintf(stderr, "tarvix: unknown command '%s'\n", argv[1]);
-    return usage();
+    const std::string first = argv[1];
+    tool::Args rest(argv + 2, argv + argc);
+    if (first == "help" || first == "--help" || first == "-h") return tool::help(rest);
+    const tool::Command* c = tool::findCommand(first);
+    if (c == nullptr) {
+        tool::complain("unknown command '%s' (try 'tarvix help')", first.c_str());
+        return tool::kUsage;
+    }
+    // "tarvix CMD --help" is help too, so a user never has to guess.
+    if (rest.size() == 1 && (rest[0] == "--help" || rest[0] == "-h")) return tool::help({first});
+    return c->run(*c, rest);
 }

@@ -167,6 +167,23 @@ s32 copyBack(s32 ret, const C&... outs) {
     return copyBack(ret, {outs...});
 }
 
+// True when every output fits its Java array (checked before an operation whose outputs are
+// written whatever its result, so that nothing runs that could not be delivered).
+inline bool fitAll(std::initializer_list<Copy> outs) {
+    for (const Copy& c : outs) {
+        if (!c.fits()) return false;
+    }
+    return true;
+}
+
+// For operations whose outputs carry meaning with any result: every output is written and ret
+// returned, or none of them and the argument error when one does not fit.
+inline s32 copyAlways(s32 ret, std::initializer_list<Copy> outs) {
+    if (!fitAll(outs)) return common::kArgErr;
+    for (const Copy& c : outs) c.write();
+    return ret;
+}
+
 // For operations whose positive result is a byte count: the first ret bytes are copied and ret
 // returned; zero or negative results write nothing.
 template <std::size_t N>

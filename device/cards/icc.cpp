@@ -6,6 +6,7 @@
 
 #include "cards/commands.h"
 #include "cards/response.h"
+#include "common/crypto/wipe.h"
 #include "link/port/tunnel.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
@@ -15,6 +16,12 @@
 static_assert(SDK_ICC_RSP_MAX == sp::kMsgBuf);
 
 namespace cards {
+
+namespace {
+u8 gUnwrapped[SDK_ICC_RSP_MAX];
+}  // namespace
+sp::Buffer unwrappedResponse() { return sp::Buffer{gUnwrapped, sizeof gUnwrapped}; }
+
 namespace {
 
 constexpr u32 kResetTimeoutMs = 3000;
@@ -67,8 +74,10 @@ s32 wrap(const u8* apdu, u32 len, u8* out, u32* outLen) {
 }
 
 // The caller's buffer holds the wrapped response: replaced by the plain data and the status word.
+// The plain data lives in gUnwrapped only until it has been copied out, on every path.
 s32 unwrap(u8* rsp, s32* len) {
-    static u8 plain[SDK_ICC_RSP_MAX];
+    u8* plain = gUnwrapped;
+    crypto::WipeOnExit<decltype(gUnwrapped)> wipePlain(gUnwrapped);
     u32 plainLen = 0;
     s32 ret = *len >= static_cast<s32>(kSw)
                   ? UnwrapResp(rsp, static_cast<u32>(*len) - kSw, rsp[*len - 2], rsp[*len - 1], plain, &plainLen)

@@ -2,12 +2,15 @@
 // the status mappings, and the exchange helper every command operation is written on.
 #include "link/exchange.h"
 
+#include <termios.h>
+
 #include <cstring>
 
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
+#include "link/usb_host.h"
 #include "tarvix/debug.h"
 
 namespace sp {
@@ -59,6 +62,14 @@ s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs) {
         return lastResponse(buf, size);
     }
     return ret;
+}
+
+int uartDescriptor(u32 port);
+
+void drainOutput() {
+    if (_gConnect_mode != kModeUart) return;
+    int fd = uartDescriptor(kSpPort);
+    if (fd >= 0) tcdrain(fd);
 }
 
 // ---- the helper ----------------------------------------------------------------------
@@ -155,9 +166,29 @@ private:
     s32 open_;
 };
 
+void wipeLinkBuffers() {
+    wipeSendFrames();
+    usb::wipeStaging();
+}
+
+// A secret exchange leaves nothing in the link's buffers once it has ended, road closed.
+class WipeAfter {
+public:
+    explicit WipeAfter(bool secret) : secret_(secret) {}
+    ~WipeAfter() {
+        if (secret_) wipeLinkBuffers();
+    }
+    WipeAfter(const WipeAfter&) = delete;
+    WipeAfter& operator=(const WipeAfter&) = delete;
+
+private:
+    bool secret_;
+};
+
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
+    WipeAfter wipe(r.isSecret());
     SecretScope secret(r.isSecret());
     RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();

@@ -160,6 +160,10 @@ struct Road {
 };
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
+// Clears what a secret exchange leaves in the link's static buffers (both send frames, the USB
+// host library's staging buffer); exchangeOn calls it when a secret request has ended.
+void wipeLinkBuffers();
+
 // Exchange and map the status byte.
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map);
 
@@ -222,6 +226,10 @@ inline FieldOut field(std::size_t offset, std::size_t n, void* dst, std::size_t 
 
 // Receive one body through the connect mode's driver, with the last-response recovery.
 s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs);
+
+// Returns once the request just sent is on the wire (a UART's output queue has drained; the other
+// links hand a frame over whole), so that a receive timer started next measures only the SP.
+void drainOutput();
 
 }  // namespace sp
 

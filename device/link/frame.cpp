@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/crypto/wipe.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/state.h"
@@ -10,6 +11,18 @@
 #include "tarvix/link.h"
 
 namespace sp {
+namespace {
+u8 gSpFrame[kFrameBuf];  // zero-filled beyond the frame: the USB path sends the padding
+u8 gPortFrame[kFrameBuf];
+}  // namespace
+
+Buffer spSendFrame() { return Buffer{gSpFrame, sizeof gSpFrame}; }
+Buffer portSendFrame() { return Buffer{gPortFrame, sizeof gPortFrame}; }
+
+void wipeSendFrames() {
+    crypto::wipe(gSpFrame, sizeof gSpFrame);
+    crypto::wipe(gPortFrame, sizeof gPortFrame);
+}
 
 u8 lrc(const u8* data, std::size_t size, u8 seed) {
     for (std::size_t i = 0; i < size; ++i) seed ^= data[i];
@@ -44,7 +57,7 @@ s32 deliverBody(const u8* body, u32 length, u8* out, u32 outSize) {
 extern "C" {
 
 TARVIX_API s32 sdkAPSendData(const u8* pucCmd, const u8* pucData, u32 uiLen) {
-    static u8 frame[sp::kFrameBuf];  // zero-filled beyond the frame: the USB path sends the padding
+    u8* frame = sp::gSpFrame;
     std::size_t size = sp::buildFrame(pucCmd, pucData, uiLen, frame);
     if (size == 0) return SDK_PARAMERR;
     sp::dumpFrame("Send Data =", frame, static_cast<s32>(size));
@@ -57,7 +70,7 @@ TARVIX_API s32 sdkDeviceSendData(const u8* pucCmd, const u8* pucData, u32 uiLen)
 }
 
 TARVIX_API s32 sdkAPSendDataT(const u8* pucCmd, const u8* pucData, u32 uiLen) {
-    static u8 frame[sp::kFrameBuf];
+    u8* frame = sp::gPortFrame;
     std::size_t size = sp::buildFrame(pucCmd, pucData, uiLen, frame);
     if (size == 0) return SDK_PARAMERR;
     return sdkExternalPortSend(static_cast<u32>(size), frame);

@@ -23,4 +23,14 @@ std::size_t buildFrame(const u8* cmd, const u8* data, std::size_t size, u8* out)
 // Moves a received body to the caller's buffer when it fits; result L or SDK_RECVERR.
 s32 deliverBody(const u8* body, u32 length, u8* out, u32 outSize);
 
+// A process-wide buffer of the link, as the wipe after a secret exchange and its test see it.
+struct Buffer {
+    const u8* data;
+    std::size_t size;
+};
+// The frame layer's static send buffers: to the SP, and through its external port.
+Buffer spSendFrame();
+Buffer portSendFrame();
+void wipeSendFrames();
+
 }  // namespace sp

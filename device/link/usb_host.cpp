@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/crypto/wipe.h"
 #include "link/state.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
@@ -154,6 +155,17 @@ const Ops& realOps() { return kReal; }
 void setOps(const Ops* ops) { gOps = ops != nullptr ? ops : &kReal; }
 bool isOpen() { return gHandle != nullptr; }
 std::uint8_t inEndpoint() { return EP_POINT; }
+
+const std::uint8_t* staging(std::size_t* size) {
+    *size = sizeof SeriBuff;
+    return SeriBuff;
+}
+
+void wipeStaging() {
+    crypto::wipe(SeriBuff, sizeof SeriBuff);
+    bin = 0;
+    bout = 0;
+}
 
 }  // namespace usb
 

@@ -35,4 +35,9 @@ bool isOpen();
 // The IN endpoint found at the last open (the last IN endpoint of configuration 0).
 std::uint8_t inEndpoint();
 
+// The staging buffer received packets are handed out from, and its wipe (which also drops what
+// was left unread: after an exchange that is stale).
+const std::uint8_t* staging(std::size_t* size);
+void wipeStaging();
+
 }  // namespace usb

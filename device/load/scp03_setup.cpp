@@ -2,8 +2,8 @@
 // AUTHENTICATE) and sdkSetSCP03Key, which opens the channel with them.
 #include <cstring>
 
-#include "common/crypto/scp03.h"
 #include "common/crypto/wipe.h"
+#include "crypto/scp03.h"
 #include "load/commands.h"
 #include "platform/platform.h"
 #include "tarvix/link.h"

@@ -153,18 +153,11 @@ TARVIX_API s32 sdkGetDevName(u8* pucName) {
 TARVIX_API s32 sdkSpiTest(void) {
     u8 pattern[sys::kLinkTestLen];
     for (std::size_t i = 0; i < sizeof pattern; ++i) pattern[i] = static_cast<u8>(i);
-    sp::DeviceSession session;
-    if (session.openResult() != 0) return session.openResult();
-    const u8 code[2] = {cmd::SYS_LINK_TEST.cls, cmd::SYS_LINK_TEST.num};
+    sp::Response rsp;
     u32 start = sdkSysGetTimer();
-    s32 ret = sdkDeviceSendData(code, pattern, sizeof pattern);
+    s32 ret = sp::exchange(cmd::SYS_LINK_TEST, sp::req(sp::bytes(pattern, sizeof pattern)), sp::kDefaultTimeout, rsp);
     sdkDebug("Send Time ********* %d\n", static_cast<int>(sdkSysGetTimer() - start));
     if (ret < 0) return ret;
-    sp::Response rsp;
-    ret = sp::deviceRecv(rsp.raw(), static_cast<u32>(rsp.capacity()), sp::kDefaultTimeout);
-    if (ret < 0) return ret;
-    if (ret == 0) return SDK_RECVERR;
-    rsp.setLength(static_cast<std::size_t>(ret));
     for (std::size_t i = 0; i < sizeof pattern; ++i) {
         u8 b = 0;
         if (!rsp.u8(1 + i, &b) || b != pattern[i]) {
@@ -173,6 +166,7 @@ TARVIX_API s32 sdkSpiTest(void) {
         }
     }
     sdkDebug("Succeed\n");
+    // The link test answers with the SP's raw status, not negated like the other system commands.
     return rsp.status();
 }
 }

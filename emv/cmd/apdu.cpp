@@ -116,7 +116,10 @@ s32 ExchangeApdu(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen) {
     const std::uint64_t start = cmd::nowUs();
     s32 r = -1;
     u32 n = 0;
-    if (_gtEmvTermParam.ucUseCallBackApdu != 0 && cmd::gHost != nullptr) {
+    // The host's NFC channel also takes contactless APDUs without the callback switch.
+    const bool viaHost =
+        _gtEmvTermParam.ucUseCallBackApdu != 0 || (contactless && _gtEmvTermParam.ucNativeNfcActive != 0);
+    if (viaHost && cmd::gHost != nullptr) {
         r = cmd::gHost(contactless, pucCmd, uiCmdLen, pucResp, &n);
     } else {
         s32 got = 0;

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr std::size_t kPanBytes = sizeof(BlackListRec{}.ucPAN);
-constexpr std::size_t kShaLen = 20;
 
 // PAN bytes as upper-case hex digits without the trailing F padding; returns the digit count.
 std::size_t panDigits(const u8* pan, std::size_t len, char* out) {
@@ -33,6 +32,23 @@ bool exceptionMatches(const BlackListRec& r, const u8* pan, u8 panLen, u8 panSeq
     return n > 0 && m >= n && std::memcmp(stored, card, n) == 0;
 }
 }  // namespace
+
+namespace store {
+bool capkChecksum(const EmvCapkRec& key, u8* out) {
+    if (key.ucModulLen > sizeof key.ucModul || key.ucExponentLen > sizeof key.ucExponent) return false;
+    u8 data[kRidLen + 1 + sizeof key.ucModul + sizeof key.ucExponent];
+    std::size_t n = 0;
+    std::memcpy(data, key.rid, kRidLen);
+    n += kRidLen;
+    data[n++] = key.ucIndex;
+    std::memcpy(data + n, key.ucModul, key.ucModulLen);
+    n += key.ucModulLen;
+    std::memcpy(data + n, key.ucExponent, key.ucExponentLen);
+    n += key.ucExponentLen;
+    EmvHash(data, static_cast<u32>(n), out);
+    return true;
+}
+}  // namespace store
 
 extern "C" {
 s32 GetAppListNum(void) { return static_cast<s32>(GetAppListRecNum()); }
@@ -85,20 +101,8 @@ s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq) {
 }
 
 s32 sdkEmvVerifyCAPK(const EmvCapkRec* ptCapk) {
-    if (ptCapk == nullptr || ptCapk->ucModulLen > sizeof ptCapk->ucModul ||
-        ptCapk->ucExponentLen > sizeof ptCapk->ucExponent)
-        return EMV_CAPK_CHECKSUM;
-    u8 data[store::kRidLen + 1 + sizeof ptCapk->ucModul + sizeof ptCapk->ucExponent];
-    std::size_t n = 0;
-    std::memcpy(data, ptCapk->rid, store::kRidLen);
-    n += store::kRidLen;
-    data[n++] = ptCapk->ucIndex;
-    std::memcpy(data + n, ptCapk->ucModul, ptCapk->ucModulLen);
-    n += ptCapk->ucModulLen;
-    std::memcpy(data + n, ptCapk->ucExponent, ptCapk->ucExponentLen);
-    n += ptCapk->ucExponentLen;
-    u8 digest[kShaLen];
-    EmvHash(data, static_cast<u32>(n), digest);
-    return std::memcmp(digest, ptCapk->ucCheckSum, kShaLen) == 0 ? 0 : EMV_CAPK_CHECKSUM;
+    u8 digest[store::kCapkChecksumLen];
+    if (ptCapk == nullptr || !store::capkChecksum(*ptCapk, digest)) return EMV_CAPK_CHECKSUM;
+    return std::memcmp(digest, ptCapk->ucCheckSum, sizeof digest) == 0 ? 0 : EMV_CAPK_CHECKSUM;
 }
 }

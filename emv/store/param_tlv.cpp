@@ -4,12 +4,12 @@
 
 #include "data/tlv.h"
 #include "nalvo/emv_tlv.h"
+#include "store/param_fields.h"
 #include "store/store.h"
 
 namespace {
 constexpr u8 kYearDigitsSkipped = 2;  // YYYYMMDD -> YYMMDD
 constexpr std::size_t kDateDigits = 8;
-constexpr std::size_t kDolMax = 252;
 constexpr std::size_t kAppTlvMax = 640;  // every field at its widest, both DOLs full
 constexpr std::size_t kCapkTlvMax = 320;
 
@@ -36,60 +36,67 @@ public:
         return found;
     }
 
-    // Copies the value into a field of width bytes; an absent tag leaves it, a longer value is refused.
-    bool take(u32 tag, u8* field, std::size_t width, u8* lenOut = nullptr) const {
-        const u8* v = nullptr;
-        u32 n = 0;
-        if (!find(tag, &v, &n)) return true;
-        if (n > width) return false;
-        std::memcpy(field, v, n);
-        if (lenOut != nullptr) *lenOut = static_cast<u8>(n);
-        return true;
-    }
-
-    // One-byte fields take the first value byte.
-    void takeByte(u32 tag, u8* field) const {
-        const u8* v = nullptr;
-        u32 n = 0;
-        if (find(tag, &v, &n) && n > 0) *field = v[0];
-    }
-
-    // Length byte, then the bytes.
-    bool takeCounted(u32 tag, u8* field, std::size_t width) const { return take(tag, field + 1, width, field); }
-
 private:
     const u8* data_;
     u32 len_;
 };
 
-template <std::size_t N>
-bool takeArray(const HostList& l, u32 tag, u8 (&field)[N]) {
-    return l.take(tag, field, N);
-}
-
-bool takeThreshold(const HostList& l, u32* threshold) {
-    const u8* v = nullptr;
-    u32 n = 0;
-    if (!l.find(0xDF15, &v, &n)) return true;
-    if (n > sizeof(u32)) return false;
-    u32 t = 0;
-    for (u32 i = 0; i < n; ++i) t = (t << 8) | v[i];
-    *threshold = t;
-    return true;
-}
-
-// DF05 carries the expiry as eight ASCII digits YYYYMMDD.
-bool takeExpiry(const HostList& l, u8 (&expDate)[3]) {
-    const u8* v = nullptr;
-    u32 n = 0;
-    if (!l.find(0xDF05, &v, &n)) return true;
-    if (n != kDateDigits) return false;
+bool digits(const u8* v, u32 n) {
     for (u32 i = 0; i < n; ++i) {
         if (v[i] < '0' || v[i] > '9') return false;
     }
-    for (std::size_t i = 0; i < sizeof expDate; ++i) {
-        const u8* pair = v + kYearDigitsSkipped + 2 * i;
-        expDate[i] = static_cast<u8>(((pair[0] - '0') << 4) | (pair[1] - '0'));
+    return true;
+}
+
+// One field from the list into the record; an absent tag leaves the field, a value it cannot
+// hold is refused.
+bool take(const HostList& l, const param::Field& f, u8* rec) {
+    const u8* v = nullptr;
+    u32 n = 0;
+    if (f.in == param::Form::kNone || !l.find(f.tag, &v, &n)) return true;
+    u8* field = rec + f.offset;
+    switch (f.in) {
+        case param::Form::kByte:
+            if (n > 0) *field = v[0];
+            return true;
+        case param::Form::kFixed:
+            if (n > f.width) return false;
+            std::memcpy(field, v, n);
+            return true;
+        case param::Form::kCounted:
+            if (n > f.width) return false;
+            field[0] = static_cast<u8>(n);
+            std::memcpy(field + 1, v, n);
+            return true;
+        case param::Form::kSized:
+            if (n > f.width) return false;
+            rec[f.lenOffset] = static_cast<u8>(n);
+            std::memcpy(field, v, n);
+            return true;
+        case param::Form::kBe32: {
+            if (n > sizeof(u32)) return false;
+            u32 t = 0;
+            for (u32 i = 0; i < n; ++i) t = (t << 8) | v[i];
+            std::memcpy(field, &t, sizeof t);  // the record is packed
+            return true;
+        }
+        case param::Form::kAsciiDate:
+            if (n != kDateDigits || !digits(v, n)) return false;
+            for (std::size_t i = 0; i < f.width; ++i) {
+                const u8* pair = v + kYearDigitsSkipped + 2 * i;
+                field[i] = static_cast<u8>(((pair[0] - '0') << 4) | (pair[1] - '0'));
+            }
+            return true;
+        case param::Form::kNone:
+            break;
+    }
+    return true;
+}
+
+// Every field the table imports; false at the first value a field cannot hold.
+bool takeAll(const HostList& l, param::Table t, void* rec) {
+    for (std::size_t i = 0; i < t.count; ++i) {
+        if (!take(l, t.rows[i], static_cast<u8*>(rec))) return false;
     }
     return true;
 }
@@ -114,6 +121,43 @@ public:
         at_ += sdkEmvPackageTLV(tag, value, static_cast<u32>(len), buf_ + at_);
     }
     void putByte(u32 tag, u8 value) { put(tag, &value, 1); }
+    // Every field the table exports; false (nothing to be trusted) when a stored length is
+    // past its field, as in a record appended by the bridge.
+    bool putAll(param::Table t, const void* record) {
+        const u8* rec = static_cast<const u8*>(record);
+        for (std::size_t i = 0; i < t.count; ++i) {
+            const param::Field& f = t.rows[i];
+            const u8* field = rec + f.offset;
+            switch (f.out) {
+                case param::Form::kNone:
+                case param::Form::kAsciiDate:
+                    break;
+                case param::Form::kByte:
+                    putByte(f.tag, field[0]);
+                    break;
+                case param::Form::kFixed:
+                    put(f.tag, field, f.width);
+                    break;
+                case param::Form::kCounted:
+                    if (field[0] > f.width) return false;
+                    put(f.tag, field + 1, field[0]);
+                    break;
+                case param::Form::kSized:
+                    if (rec[f.lenOffset] > f.width) return false;
+                    put(f.tag, field, rec[f.lenOffset]);
+                    break;
+                case param::Form::kBe32: {
+                    u32 v = 0;
+                    std::memcpy(&v, field, sizeof v);
+                    u8 be[sizeof v];
+                    putBe32(be, v);
+                    put(f.tag, be, sizeof be);
+                    break;
+                }
+            }
+        }
+        return true;
+    }
     // The caller's buffer either takes the whole list or nothing.
     s32 copyOut(u8* out, u32 size, u32* len) const {
         if (len == nullptr) return EMV_PARAM_ARG_ERR;
@@ -136,21 +180,7 @@ s32 UpdateAidParam(const u8* pucTlv, u32 uiLen) {
     if (const s32 r = l.check(); r != 0) return r;
     EmvAppListRec app;
     std::memset(&app, 0, sizeof app);
-    l.takeByte(0xDF01, &app.bSelectIndicator);
-    l.takeByte(0xDF17, &app.ucTargetPer);
-    l.takeByte(0xDF16, &app.ucMaxTargetPer);
-    l.takeByte(0xDF18, &app.ucOnlinePINFlag);
-    u32 threshold = 0;
-    const bool ok = l.take(0x9F06, app.ucAID, sizeof app.ucAID, &app.ucAIDLen) &&
-                    takeArray(l, 0x9F1B, app.ucTermFloor) && takeThreshold(l, &threshold) &&
-                    takeArray(l, 0xDF11, app.ucTACDefault) && takeArray(l, 0xDF13, app.ucTACDenial) &&
-                    takeArray(l, 0xDF12, app.ucTACOnline) && l.takeCounted(0xDF14, app.ucDdol, kDolMax) &&
-                    l.takeCounted(0x97, app.ucTdol, kDolMax) && takeArray(l, 0x9F09, app.ucAppVer) &&
-                    takeArray(l, 0x9F08, app.ucAppVer) && takeArray(l, 0xDF20, app.ucRFTxnLmt) &&
-                    takeArray(l, 0xDF19, app.ucRFFLmt) && takeArray(l, 0xDF21, app.ucRFCVMLmt) &&
-                    takeArray(l, 0x9F7B, app.ucEcTTLVal);
-    if (!ok) return EMV_PARAM_FORMAT_ERR;
-    std::memcpy(&app.uiThreshold, &threshold, sizeof threshold);
+    if (!takeAll(l, param::appFields(), &app)) return EMV_PARAM_FORMAT_ERR;
     u32 index = 0;
     const u32 found = FindAppListRec(app.ucAID, app.ucAIDLen, &index);
     return replaceOrAppend(found, EMV_STORE_NO_APP, index, &app, UpdateAppListRecFile, SaveAppListRecFile);
@@ -161,13 +191,7 @@ s32 UpdateCapkParam(const u8* pucTlv, u32 uiLen) {
     if (const s32 r = l.check(); r != 0) return r;
     EmvCapkRec key;
     std::memset(&key, 0, sizeof key);
-    l.takeByte(0x9F22, &key.ucIndex);
-    l.takeByte(0xDF06, &key.ucHashInd);
-    l.takeByte(0xDF07, &key.ucArithInd);
-    const bool ok = takeArray(l, 0x9F06, key.rid) && l.take(0xDF02, key.ucModul, sizeof key.ucModul, &key.ucModulLen) &&
-                    l.take(0xDF04, key.ucExponent, sizeof key.ucExponent, &key.ucExponentLen) &&
-                    takeExpiry(l, key.ucExpDate) && takeArray(l, 0xDF03, key.ucCheckSum);
-    if (!ok) return EMV_PARAM_FORMAT_ERR;
+    if (!takeAll(l, param::capkFields(), &key)) return EMV_PARAM_FORMAT_ERR;
     u32 index = 0;
     const u32 found = FindCapkRec(key.rid, key.ucIndex, &index);
     return replaceOrAppend(found, EMV_STORE_NO_CAPK, index, &key, UpdateCapkFileRec, SaveCapkRecFile);
@@ -178,55 +202,23 @@ s32 UpdateRevocationList(const u8* pucTlv, u32 uiLen) {
     if (const s32 r = l.check(); r != 0) return r;
     RevocationListRec rec;
     std::memset(&rec, 0, sizeof rec);
-    l.takeByte(0x8F, &rec.ucIndex);
-    if (!takeArray(l, 0x9F06, rec.ucRID) || !takeArray(l, 0xDF8105, rec.ucCertiSerial)) return EMV_PARAM_FORMAT_ERR;
+    if (!takeAll(l, param::revocationFields(), &rec)) return EMV_PARAM_FORMAT_ERR;
     return static_cast<s32>(SaveRevocationListRecFile(&rec));
 }
 
 s32 sdkEmvGetAppTLVList(u32 uiIndex, u8* pucOut, u32 uiSize, u32* puiLen) {
     EmvAppListRec app;
     if (const u32 r = ReadAppListRecFile(uiIndex, &app); r != EMV_STORE_OK) return static_cast<s32>(r);
-    // Records appended by the bridge carry their own lengths; one past its field is not exported.
-    if (app.ucAIDLen > sizeof app.ucAID || app.ucDdol[0] > kDolMax || app.ucTdol[0] > kDolMax)
-        return EMV_PARAM_FORMAT_ERR;
     TlvWriter<kAppTlvMax> w;
-    u32 threshold = 0;
-    std::memcpy(&threshold, &app.uiThreshold, sizeof threshold);
-    u8 thresholdBe[4];
-    putBe32(thresholdBe, threshold);
-    w.put(0x9F06, app.ucAID, app.ucAIDLen);
-    w.putByte(0xDF01, app.bSelectIndicator);
-    w.putByte(0xDF17, app.ucTargetPer);
-    w.putByte(0xDF16, app.ucMaxTargetPer);
-    w.put(0x9F1B, app.ucTermFloor, sizeof app.ucTermFloor);
-    w.putByte(0xDF18, app.ucOnlinePINFlag);
-    w.put(0xDF15, thresholdBe, sizeof thresholdBe);
-    w.put(0xDF11, app.ucTACDefault, sizeof app.ucTACDefault);
-    w.put(0xDF13, app.ucTACDenial, sizeof app.ucTACDenial);
-    w.put(0xDF12, app.ucTACOnline, sizeof app.ucTACOnline);
-    w.put(0xDF14, app.ucDdol + 1, app.ucDdol[0]);
-    w.put(0x97, app.ucTdol + 1, app.ucTdol[0]);
-    w.put(0x9F09, app.ucAppVer, sizeof app.ucAppVer);
-    w.put(0xDF20, app.ucRFTxnLmt, sizeof app.ucRFTxnLmt);
-    w.put(0xDF19, app.ucRFFLmt, sizeof app.ucRFFLmt);
-    w.put(0xDF21, app.ucRFCVMLmt, sizeof app.ucRFCVMLmt);
-    w.put(0x9F7B, app.ucEcTTLVal, sizeof app.ucEcTTLVal);
+    if (!w.putAll(param::appFields(), &app)) return EMV_PARAM_FORMAT_ERR;
     return w.copyOut(pucOut, uiSize, puiLen);
 }
 
 s32 sdkEmvGetCapkTLVList(u32 uiIndex, u8* pucOut, u32 uiSize, u32* puiLen) {
     EmvCapkRec key;
     if (const u32 r = ReadCapkRecFile(uiIndex, &key); r != EMV_STORE_OK) return static_cast<s32>(r);
-    if (key.ucModulLen > sizeof key.ucModul || key.ucExponentLen > sizeof key.ucExponent) return EMV_PARAM_FORMAT_ERR;
     TlvWriter<kCapkTlvMax> w;
-    w.put(0x9F06, key.rid, sizeof key.rid);
-    w.putByte(0x9F22, key.ucIndex);
-    w.putByte(0xDF06, key.ucHashInd);
-    w.putByte(0xDF07, key.ucArithInd);
-    w.put(0xDF02, key.ucModul, key.ucModulLen);
-    w.put(0xDF04, key.ucExponent, key.ucExponentLen);
-    w.put(0xDF05, key.ucExpDate, sizeof key.ucExpDate);
-    w.put(0xDF03, key.ucCheckSum, sizeof key.ucCheckSum);
+    if (!w.putAll(param::capkFields(), &key)) return EMV_PARAM_FORMAT_ERR;
     return w.copyOut(pucOut, uiSize, puiLen);
 }
 }

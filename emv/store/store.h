@@ -25,4 +25,7 @@ s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq);
 
 namespace store {
 inline constexpr std::size_t kRidLen = 5;
+inline constexpr std::size_t kCapkChecksumLen = 20;
+// SHA-1 of RID, index, modulus and exponent into out (20 bytes); false for lengths beyond their fields.
+bool capkChecksum(const EmvCapkRec& key, u8* out);
 }  // namespace store

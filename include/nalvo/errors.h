@@ -41,6 +41,7 @@
 #define EMV_ONLINE_DONE (-40)     /* host online step: exchange done (as 0) */
 #define EMV_GAC_ERR (-73)         /* GENERATE AC answer unusable */
 #define EMV_PAYPASS_LIMIT (-74)   /* amount above the PayPass contactless limit */
+#define EMV_NOT_SUPPORTED (-1008) /* the step is not built into this kernel (the device library's value) */
 
 /* Positive results of the PayPass mag-stripe flow. */
 #define EMV_MS_NOT_77 183  /* CCC answer not in template 77 */
@@ -133,6 +134,8 @@ static inline const char* nalvo_error_text(int code) {
             return "GENERATE AC answer unusable";
         case EMV_PAYPASS_LIMIT:
             return "amount above the contactless limit";
+        case EMV_NOT_SUPPORTED:
+            return "not supported by this kernel build";
         case EMV_MS_NOT_77:
             return "CCC answer not in template 77";
         case EMV_MS_NO_CVC3:

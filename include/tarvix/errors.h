@@ -30,9 +30,11 @@
 #define SDK_NOTINIT (-9002) /* an exchange was opened before initialisation */
 
 /* Codes outside the families' ranges. */
-#define SDK_LINKTEST_MISMATCH (-100) /* sdkSpiTest: the echoed pattern differs */
-#define SDK_BTPRN_STILLBUSY (-101)   /* Bluetooth printer pass-through: no room after every wait */
-#define SDK_BTPRN_BUSY 520           /* BlueCheckBuf: 1024 bytes of room or less */
+#define SDK_LINKTEST_MISMATCH (-100)       /* sdkSpiTest: the echoed pattern differs */
+#define SDK_BTPRN_STILLBUSY (-101)         /* Bluetooth printer pass-through: no room after every wait */
+#define SDK_BTPRN_BUSY 520                 /* BlueCheckBuf: 1024 bytes of room or less */
+#define SDK_PRN_NOTHING 123                /* sdkPrnBitmap, sdkPrnBitmap2: nothing to print (positive) */
+#define SDK_PRN_BUSY (SDK_PRNERR_BASE - 3) /* the printer's buffer is busy; sdkPrnBitmap retried five times */
 
 /* Thai national ID card (positive): the step that failed. */
 #define SDK_THAIID_SELECT_ERR 225 /* applet refused with every class byte */
@@ -123,6 +125,10 @@ static inline const char* tarvix_error_text(int code) {
         case SDK_BTPRN_STILLBUSY:
             return "printer still busy";
         case SDK_BTPRN_BUSY:
+            return "printer busy";
+        case SDK_PRN_NOTHING:
+            return "nothing to print";
+        case SDK_PRN_BUSY:
             return "printer busy";
         case SDK_SP_UNKNOWNCMD:
             return "the SP does not know the command";

@@ -24,4 +24,31 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
     return makeProfileCard(kind);
 }
 
+const std::vector<CardKind>& cardKinds() {
+    static const std::vector<CardKind> kinds = [] {
+        std::vector<CardKind> k = {
+            {"emv", "payment card: ATR/ATS, PSE, PPSE and one application (A0 00 00 00 03 10 10)"},
+            {"scripted", "programmable card answering 6D 00 to everything"},
+            {"idcard", "card of the identity-card reader (field only): UID, data file, records"},
+            {"thaiid", "Thai national ID card: the applet, four fields and a photograph"},
+        };
+        // Memory cards come from the profile rows; "NAME:STORE" keeps the memory between runs.
+        static std::vector<std::string> what;
+        const auto& rows = allProfiles();
+        what.reserve(rows.size());
+        for (const auto& [name, row] : rows) {
+            what.push_back(row.kind + " memory card (profile row; " + name + ":STORE keeps its memory)");
+            k.push_back({name.c_str(), what.back().c_str()});
+        }
+        return k;
+    }();
+    return kinds;
+}
+
+std::string cardKindNames() {
+    std::string names;
+    for (const CardKind& k : cardKinds()) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
+
 }  // namespace simcards

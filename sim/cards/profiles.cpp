@@ -47,7 +47,7 @@ std::map<std::string, Profile> parseProfiles(const std::string& text) {
     return out;
 }
 
-const Profile* findProfile(const std::string& name) {
+const std::map<std::string, Profile>& allProfiles() {
     static const std::map<std::string, Profile> all = [] {
         std::string text = kProfileRows;
         if (const char* extra = std::getenv("TARVIX_SIM_PROFILES")) {
@@ -56,6 +56,11 @@ const Profile* findProfile(const std::string& name) {
         }
         return parseProfiles(text);
     }();
+    return all;
+}
+
+const Profile* findProfile(const std::string& name) {
+    const auto& all = allProfiles();
     auto it = all.find(name);
     return it == all.end() ? nullptr : &it->second;
 }

@@ -97,12 +97,30 @@ void Sim::on(std::uint8_t cls, std::uint8_t num, Handler h) {
     handlers_[static_cast<std::uint16_t>((cls << 8) | num)] = std::move(h);
 }
 
+void Sim::claim(std::uint8_t cls, std::uint8_t num, Claim accepts, Handler h) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    claims_[static_cast<std::uint16_t>((cls << 8) | num)].emplace_back(std::move(accepts), std::move(h));
+}
+
 Bytes Sim::dispatch(const Command& cmd) {
     std::lock_guard<std::recursive_mutex> g(mutex_);
     if (cmd.cls == kLinkClass && cmd.num == kLastResponse) return last_;
     Bytes body;
-    auto it = handlers_.find(static_cast<std::uint16_t>((cmd.cls << 8) | cmd.num));
-    if (it != handlers_.end()) {
+    std::uint16_t code = static_cast<std::uint16_t>((cmd.cls << 8) | cmd.num);
+    const Handler* claimed = nullptr;
+    auto shared = claims_.find(code);
+    if (shared != claims_.end()) {
+        for (auto& c : shared->second) {
+            if (c.first(*this, cmd)) {
+                claimed = &c.second;
+                break;
+            }
+        }
+    }
+    auto it = handlers_.find(code);
+    if (claimed != nullptr) {
+        (*claimed)(*this, cmd, body);
+    } else if (it != handlers_.end()) {
         it->second(*this, cmd, body);
     } else {
         body = {kUnknownStatus};

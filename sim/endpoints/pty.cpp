@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "spsim/endpoints.h"
@@ -33,6 +34,7 @@ std::uint32_t lineRate(int master) {
 PtyEndpoint::PtyEndpoint(Sim& sim, const std::string& linkPath) : sim_(sim), link_(linkPath) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error_ = std::string("no pty: ") + std::strerror(errno);
         if (master_ >= 0) ::close(master_);
         master_ = -1;
         return;
@@ -44,12 +46,36 @@ PtyEndpoint::PtyEndpoint(Sim& sim, const std::string& linkPath) : sim_(sim), lin
         cfmakeraw(&tio);
         tcsetattr(heldSlave_, TCSANOW, &tio);
     }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(link_).parent_path(), ec);
-    std::filesystem::remove(link_, ec);
-    std::filesystem::create_symlink(slave_, link_, ec);
+    makeLink();
+    if (!error_.empty()) return;
     if (pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
     thread_ = std::thread([this] { run(); });
+}
+
+// A stale link from an earlier run is replaced; anything else in the way is left alone and refused.
+void PtyEndpoint::makeLink() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path link(link_);
+    if (!link.parent_path().empty()) {
+        fs::create_directories(link.parent_path(), ec);
+        if (ec) {
+            error_ = "cannot create " + link.parent_path().string() + ": " + ec.message();
+            return;
+        }
+    }
+    const fs::file_status st = fs::symlink_status(link, ec);
+    if (fs::exists(st) && !fs::is_symlink(st)) {
+        error_ = link_ + " exists and is not a link; remove it or choose another path";
+        return;
+    }
+    if (fs::is_symlink(st)) fs::remove(link, ec);
+    fs::create_symlink(slave_, link, ec);
+    if (ec) {
+        error_ = "cannot link " + link_ + ": " + ec.message();
+        return;
+    }
+    madeLink_ = true;
 }
 
 PtyEndpoint::~PtyEndpoint() {
@@ -59,8 +85,9 @@ PtyEndpoint::~PtyEndpoint() {
         (void)!::write(wake_[1], &c, 1);
     }
     if (thread_.joinable()) thread_.join();
+    // Only a link this endpoint made, still pointing at its pty, is taken away.
     std::error_code ec;
-    if (!link_.empty()) std::filesystem::remove(link_, ec);
+    if (madeLink_ && std::filesystem::read_symlink(link_, ec) == slave_) std::filesystem::remove(link_, ec);
     for (int fd : {master_, heldSlave_, wake_[0], wake_[1]}) {
         if (fd >= 0) ::close(fd);
     }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "cards_fixture.h"
+#include "link/frame.h"
 #include "spsim/families.h"
 
 namespace cardtest {
@@ -111,6 +113,8 @@ TEST_F(CardLink, PinCommandsReachTheCardButNotTheLog) {
         EXPECT_EQ(toHex(card->received.back()), toHex(apdu)) << "the card gets the PIN block";
         EXPECT_FALSE(log.contains("12 34 FF")) << head;
         EXPECT_TRUE(log.contains("**")) << head;
+        const sp::Buffer frame = sp::spSendFrame();
+        EXPECT_TRUE(std::all_of(frame.data, frame.data + frame.size, [](u8 b) { return b == 0; })) << head;
     }
     // Other commands are still dumped as they are.
     log.clear();
@@ -323,6 +327,10 @@ TEST_F(IccTunnel, PinCommandsThroughThePortReachTheFarReaderButNotTheLog) {
     for (const char* digits : {"24 12", "12 34", "34 FF"}) EXPECT_FALSE(log.contains(digits)) << digits;
     EXPECT_TRUE(log.contains("**"));
     EXPECT_EQ(codes().back(), "0C 34 00 00");
+    // Nor does either send frame keep it: the port's own, and the SP's that carried it.
+    const Bytes pin = fromHex("24 12 34 FF");
+    for (const sp::Buffer b : {sp::portSendFrame(), sp::spSendFrame()})
+        EXPECT_EQ(std::search(b.data, b.data + b.size, pin.begin(), pin.end()), b.data + b.size);
 }
 
 TEST_F(IccTunnel, RefusedRoutingIsReturnedAfterTheRestore) {

@@ -1,8 +1,11 @@
 // sdkIccExchangeAPDU inside the SCP03 channel, against the virtual SP's own side of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cards/commands.h"
 #include "cards_fixture.h"
-#include "common/crypto/scp03.h"
+#include "device/crypto/scp03.h"
 #include "spsim/scp03.h"
 #include "tarvix/icc.h"
 #include "tarvix/load.h"
@@ -50,6 +53,9 @@ TEST_F(SecureIcc, CommandTravelsWrappedAndTheAnswerComesBackPlain) {
     const Bytes frame = sim.requests().at(0);
     EXPECT_EQ(toHex(frame.data() + 3, 5), "01 54 00 00 0E");
     EXPECT_EQ(spsim::scp03(sim).commandsUnwrapped(), 1);
+    // The plain answer is the caller's alone once it has been copied out.
+    const sp::Buffer plain = cards::unwrappedResponse();
+    EXPECT_TRUE(std::all_of(plain.data, plain.data + plain.size, [](u8 b) { return b == 0; }));
     // The chaining carries on: a second command checks on the SP side too.
     ASSERT_EQ(exchange(apdu), 0);
     EXPECT_EQ(spsim::scp03(sim).commandsUnwrapped(), 2);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <random>
 
-#include "common/crypto/mp.h"
 #include "crypto/oracle.h"
 #include "crypto/rsa_keys.h"
+#include "emv/crypto/mp.h"
 #include "nalvo/crypto.h"
 #include "support/hex.h"
 

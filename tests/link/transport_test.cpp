@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "link/exchange.h"
 #include "link/frame.h"
 #include "link/usb_host.h"
@@ -12,6 +14,7 @@
 namespace linktest {
 namespace {
 
+using testsupport::fromHex;
 using testsupport::toHex;
 
 constexpr sp::Cmd kEcho{spsim::kTestClass, spsim::kTestEcho};
@@ -110,6 +113,28 @@ TEST_F(UsbLink, ExchangeOpensOnceAndKeepsTheDeviceOpen) {
     EXPECT_EQ(uartConnected, 1);
     EXPECT_EQ(usb::inEndpoint(), 0x82);  // the last IN endpoint of the configuration
     EXPECT_TRUE(log.contains("sdkLibUsbOpen sucess"));
+}
+
+bool holds(const u8* buf, std::size_t size, const Bytes& part) {
+    return std::search(buf, buf + size, part.begin(), part.end()) != buf + size;
+}
+
+TEST_F(UsbLink, ASecretExchangeLeavesNothingInTheSendFrameOrTheStagingBuffer) {
+    const Bytes key = fromHex("A1 B2 C3 D4 E5 F6 07 18 29 3A 4B 5C 6D 7E 8F 90");
+    for (bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        sp::Request r = sp::req(sp::bytes(key.data(), key.size()));
+        if (secret) r.secret();
+        sp::Response rsp;
+        ASSERT_EQ(sp::exchange(kEcho, r, sp::kDefaultTimeout, rsp), 17);
+        EXPECT_EQ(toHex(rsp.raw() + 1, 16), toHex(key)) << "the answer still reaches the caller";
+        const sp::Buffer frame = sp::spSendFrame();
+        std::size_t stagingSize = 0;
+        const u8* staging = usb::staging(&stagingSize);
+        // A plain exchange shows where the bytes would stay.
+        EXPECT_EQ(holds(frame.data, frame.size, key), !secret);
+        EXPECT_EQ(holds(staging, stagingSize, key), !secret);
+    }
 }
 
 TEST_F(UsbLink, FramesGoOutIn64BytePacketsWithZeroFill) {

@@ -1,6 +1,6 @@
 // SCP03: AES-CMAC against NIST SP 800-38B and OpenSSL, command wrapping and response unwrapping
 // checked by the virtual SP's independent OpenSSL side, and a whole session over the pty.
-#include "common/crypto/scp03.h"
+#include "device/crypto/scp03.h"
 
 #include <gtest/gtest.h>
 

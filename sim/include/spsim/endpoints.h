@@ -21,19 +21,24 @@ public:
     PtyEndpoint(const PtyEndpoint&) = delete;
     PtyEndpoint& operator=(const PtyEndpoint&) = delete;
 
-    bool ok() const { return master_ >= 0; }
+    // False when the pty or its link could not be made; error() then says why.
+    bool ok() const { return master_ >= 0 && error_.empty(); }
+    const std::string& error() const { return error_; }
     const std::string& slavePath() const { return slave_; }
     // Writes raw bytes to the library's side (for byte-level tests).
     void inject(const Bytes& bytes);
 
 private:
     void run();
+    void makeLink();
     Sim& sim_;
     int master_ = -1;
     int heldSlave_ = -1;
     int wake_[2] = {-1, -1};
     std::string slave_;
     std::string link_;
+    std::string error_;
+    bool madeLink_ = false;
     std::thread thread_;
     std::atomic<bool> stop_{false};
 };

@@ -49,6 +49,11 @@ public:
 
     // Families register their handlers here (also used by tests for one-off commands).
     void on(std::uint8_t cls, std::uint8_t num, Handler h);
+    // A code that two families share: a request the claim accepts (by its body layout, or a mode
+    // the SP is in) goes to h, any other to the code's plain handler. Claims are asked in the order
+    // they were made, before the plain handler, whatever order the families were installed in.
+    using Claim = std::function<bool(Sim& sim, const Command& cmd)>;
+    void claim(std::uint8_t cls, std::uint8_t num, Claim accepts, Handler h);
 
     // One request frame (STX LEN cmd data LRC) in, one answer out.
     Outgoing respond(const Bytes& requestFrame);
@@ -83,6 +88,7 @@ public:
 private:
     mutable std::recursive_mutex mutex_;
     std::map<std::uint16_t, Handler> handlers_;
+    std::map<std::uint16_t, std::vector<std::pair<Claim, Handler>>> claims_;
     Faults faults_;
     Listener listener_;
     std::uint32_t lineRate_ = 0;
@@ -117,12 +123,16 @@ using FamilyInstall = void (*)(Sim& sim);
 bool registerFamily(const char* name, FamilyInstall install);
 
 // Command set for tests (class 0x7E): 01 echo, 02 status = data[0] then the rest,
-// 03 fill: be16 n -> status 0 and n bytes i & 0xFF, 04 raw: the data is the whole body.
+// 03 fill: be16 n -> status 0 and n bytes i & 0xFF, 04 raw: the data is the whole body,
+// 10 place card: slot (0..3, or kTestField) then the card kind (empty: take it out); a refusal
+// answers status 09 and a text.
 inline constexpr std::uint8_t kTestClass = 0x7E;
 inline constexpr std::uint8_t kTestEcho = 0x01;
 inline constexpr std::uint8_t kTestStatus = 0x02;
 inline constexpr std::uint8_t kTestFill = 0x03;
 inline constexpr std::uint8_t kTestRaw = 0x04;
+inline constexpr std::uint8_t kTestPlaceCard = 0x10;
+inline constexpr std::uint8_t kTestField = 0xFF;
 inline constexpr std::uint8_t kUnknownStatus = 0xFE;
 
 }  // namespace spsim

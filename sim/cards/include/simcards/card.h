@@ -174,4 +174,13 @@ namespace simcards {
 // application and the PPSE), "scripted", "idcard", "thaiid". nullptr for an unknown name.
 std::shared_ptr<Card> makeCard(const std::string& kind);
 
+struct CardKind {
+    const char* name;
+    const char* what;
+};
+// Every kind makeCard knows, with a line saying what it is.
+const std::vector<CardKind>& cardKinds();
+// "emv, scripted, idcard, thaiid", for messages.
+std::string cardKindNames();
+
 }  // namespace simcards

@@ -22,6 +22,8 @@ struct Profile {
 // The built-in rows, then those of the file named by TARVIX_SIM_PROFILES (a later row of the
 // same name wins). nullptr for an unknown name.
 const Profile* findProfile(const std::string& name);
+// Every row by name, as findProfile sees them.
+const std::map<std::string, Profile>& allProfiles();
 // Parses profile rows; '#' starts a comment.
 std::map<std::string, Profile> parseProfiles(const std::string& text);
 

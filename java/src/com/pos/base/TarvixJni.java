@@ -597,4 +597,173 @@ public class TarvixJni {
 
     /** ReadRecords in communication mode mode; 0 or a result code. */
     public static native int sdkDesfireReadRecordsExtend(int file, int mode, int first, int count, byte[] out);
+
+    /** The printer's state: 0 ready, else -1400 - its status. */
+    public static native int sdkPrnStatus();
+
+    /** Print speed setting (one byte); 0 or a result code. */
+    public static native int sdkPrnSetSpeed(int value);
+
+    /** Alignment of text lines (0 left, 1 centre, 2 right on the virtual printer); 0 or a result code. */
+    public static native int sdkPrnSetAlign(int value);
+
+    /** Font size setting; 0 or a result code. */
+    public static native int sdkPrnSetFontSize(int value);
+
+    /** Extra dot rows after each text line; 0 or a result code. */
+    public static native int sdkPrnSetRowGap(int value);
+
+    /** Font library setting; 0 or a result code. */
+    public static native int sdkPrnSetFontLib(int value);
+
+    /** Print darkness setting; 0 or a result code. */
+    public static native int sdkPrnSetGray(int value);
+
+    /** Prints one line: text's bytes (GBK) up to a zero byte or the array's end, then a line feed; 0 or a result code. */
+    public static native int sdkPrnStr(byte[] text);
+
+    /** Prints len bytes of raster (48 bytes a dot row, 1 = black); 0, 123 for nothing, or a result code. */
+    public static native int sdkPrnBitmap(byte[] data, int len);
+
+    /** Prints lines rows of bpl bytes on the label printer, polling a busy printer up to waitAttempts times; 0, 123 or a result code. */
+    public static native int sdkPrnBitmap2(int mode, byte[] data, int bpl, int lines, int waitAttempts);
+
+    /** Feeds the paper by distance dot rows; 0 or a result code. */
+    public static native int sdkPrnPaperForward(int distance);
+
+    /** Feeds the label printer to the next label; 0 or a result code. */
+    public static native int sdkLocationkFeed();
+
+    /** Feeds the label printer forward; 0 or a result code. */
+    public static native int sdkForwardFeed(int distance);
+
+    /** Feeds the label printer back; 0 or a result code. */
+    public static native int sdkBackFeed(int distance);
+
+    /** Selects the printer; 0 or a result code. */
+    public static native int sdkSelectPrnId(int id);
+
+    /** Sets the printer type; 0 or a result code. */
+    public static native int sdkSetPrnType(int type);
+
+    /** Sets the label length; 0 or a result code. */
+    public static native int sdkSetLabelLength(int length);
+
+    /** Cuts the paper, ending the page; 0 or a result code. */
+    public static native int sdkPrnCutter(int mode);
+
+    /** Opens the cash drawer; 0 or a result code. */
+    public static native int sdkOpenBox();
+
+    /** Lets a paused print job go on; 0 or a result code. */
+    public static native int sdkContinuePrint();
+
+    /** The cover state in cover[0]; 0 or a result code. */
+    public static native int sdkPrnGetCoverStatus(byte[] cover);
+
+    /** The printer's 4 info bytes; 0 or a result code. */
+    public static native int sdkPrnGetInfo(byte[] info);
+
+    /** Shows the idle screen; 0 or a result code. */
+    public static native int sdkLCDMainScreen();
+
+    /** Shows an amount (in hundredths on the virtual display); 0 or a result code. */
+    public static native int sdkLCDAmount(int amount);
+
+    /** Shows len bytes of data as a QR code; 0 or a result code. */
+    public static native int sdkLCDQRCodeShow(int param, int len, byte[] data);
+
+    /** Shows text (GBK, up to a zero byte or the array's end) at row value1, column value2, size value3; 0 or a result code. */
+    public static native int sdkLCDStrShow(int value1, int value2, byte[] text, int value3);
+
+    /** Shows a bitmap of len bytes; 0 or a result code. */
+    public static native int sdkLCDBitmapShow(int len, byte[] data);
+
+    /** The display's 4 info bytes; 0 or a result code. */
+    public static native int sdkGetLcdInfo(byte[] info);
+
+    /** Stores len bytes of a picture at offset in the SP's picture memory; 0 or a result code. */
+    public static native int sdkLcdBitPackage(int offset, byte[] data, int len);
+
+    /** Starts showing the picture memory; 0 or a result code. */
+    public static native int sdkLcdStartShow(int mode);
+
+    /** Starts (mode 1) or stops (0) the slide show; 0 or a result code. */
+    public static native int sdkImageSlideShow(int mode, int interval);
+
+    /** Sets the display's clock from 7 bytes; 0 or a result code. */
+    public static native int sdkUpdateClock(byte[] clock);
+    // ---- PIN pad: keys, ciphers, DUKPT and PIN entry ------------------------------------------
+
+    /** Resets the PIN pad; 0 or a result code. */
+    public static native int sdkPadInit();
+
+    /** 8 random bytes from the PIN pad; 0 or a result code. */
+    public static native int sdkPadRandom(byte[] out);
+
+    /** Sets the PIN pad's algorithm mode; 0 or a result code. */
+    public static native int sdkPadSetAlgorithmMode(int mode);
+
+    /** Loads a master key (at most 255 bytes) into slot index; 0 or a result code. */
+    public static native int sdkPadUpMastKey(int index, byte[] key, int len);
+
+    /** Loads an enciphered master key; 0 or a result code. */
+    public static native int sdkPadUpEncrypedMastKey(int index, byte[] key, int len, int option);
+
+    /** Loads the three working keys enciphered under the slot's master key (length 0 keeps one); 0 or a result code. */
+    public static native int sdkPadUpWorkKey(int index, byte[] key1, int len1, byte[] key2, int len2, byte[] key3, int len3);
+
+    /** Loads an enciphered data key; 0 or a result code. */
+    public static native int sdkPadUpEncryptKey(int index, byte[] key, int len, int option);
+
+    /** MAC of len bytes of data; out receives the MAC bytes the SP returned (as many as out holds); 0 or a result code. */
+    public static native int sdkPadMac(int index, int mode, byte[] data, int len, byte[] out);
+
+    /** Enciphers or deciphers len bytes; out receives len bytes; 0 or a result code. */
+    public static native int sdkPadEncryptData(int index, int mode, int len, byte[] data, byte[] out);
+
+    /** Track text of 17..128 characters with its middle digits enciphered; out receives the text; 0 or a result code. */
+    public static native int sdkPadEncryptTrackData(int index, int ignored, byte[] text, int len, byte[] out);
+
+    /** Loads a DUKPT initial key and its 10-byte KSN; 0 or a result code. */
+    public static native int sdkDownLoadDukptKey(int index, int len, byte[] key, byte[] ksn);
+
+    /** DUKPT MAC (8 bytes) and KSN (10); 0 or a result code. */
+    public static native int sdkDukptMac(int index, int mode, byte[] data, int len, byte[] mac, byte[] ksn);
+
+    /** DUKPT data cipher: out receives len rounded up to 8, ksn 10 bytes; 0 or a result code. */
+    public static native int sdkPadEncrypedDukptKey(int index, int mode, byte[] data, int len, byte[] out, byte[] ksn);
+
+    /** SM4: mode 0 takes 6 bytes and gives 8, other modes 16 and 16; 0 or a result code. */
+    public static native int sdkPadSM4Encrypt(int mode, byte[] data, byte[] out);
+
+    /** Starts PIN entry on the SP's keypad; 0 or a result code. */
+    public static native int sdkPadInputPin(int p1, int p2, int p3, int p4);
+
+    /** The 10-byte keypad layout; 0 or a result code. */
+    public static native int sdkPadShowPINRandNum(byte[] out);
+
+    /** Sets the keypad layout; 0 or a result code. */
+    public static native int sdkPadSetPINIndex(byte[] data, int count);
+
+    /** Ends PIN entry; 0 or a result code. */
+    public static native int sdkPadInputCancel();
+
+    /** The last key value (a digit shows as '*'); 0 or a result code. */
+    public static native int sdkPadKeyValueRead(byte[] out);
+
+    /** The enciphered PIN block (8 bytes) for the PAN text (zero-terminated within the array); 0 or a result code. */
+    public static native int sdkPedInputPin(int keyIndex, byte[] pan, int p3, int p4, byte[] out);
+
+    /** Offline plaintext PIN: the card's two status bytes; 0 or a result code. */
+    public static native int sdkPedOfflinePlaintextPin(int param, byte[] out);
+
+    /** Offline enciphered PIN with the card's 8-byte challenge and key data; 0 or a result code. */
+    public static native int sdkPedOfflineCiperPin(int param, byte[] challenge, byte[] key, int len, byte[] out);
+
+    /** DUKPT PIN block (8 bytes) and KSN (10); panLen counts one more than the PAN's digits; 0 or a result code. */
+    public static native int sdkPedDukptGetOnlinePin(int keyIndex, int p4, int panLen, byte[] pan, int p5, byte[] block, byte[] ksn);
+
+    /** Starts PIN entry with a 32-bit timeout; 0 or a result code. */
+    public static native int sdkExStartPinPadEntry(int p1, int p2, int p3, int p4);
 }

@@ -1,0 +1,81 @@
+// The entry-point convention of the kernel's JNI classes (com.pos.sdk.emv.base.NalvoJni and
+// com.pos.sdk.emv.sys.NalvoJni), written once.
+//
+//   // sdkEmvGetAppNum ()
+//   EMV_JNI(jint, sdkEmvGetAppNum, ()) { return static_cast<jint>(GetAppListRecNum()); }
+//
+//   // sdkEmvSetTLVData (tag, data, length)
+//   EMV_JNI(jint, sdkEmvSetTLVData, (tag, jData, len), jint tag, jbyteArray jData, jint len) {
+//       return emvjni::run("sdkEmvSetTLVData", [&] { ... });
+//   }
+//
+// EMV_JNI exports the static native under both packages and hands the body `env` and `pkg` (which
+// class was called). Inside the body:
+//   - emvjni::run logs "<name>() iRet =  %d\n"; emvjni::runHost first binds the host context
+//     (GetCallBackHandler; its -2 is returned without running the body), wipes PIN material left
+//     from an earlier call, and releases the context when the body ends. Neither takes a lock:
+//     the host runs one kernel entry point at a time.
+//   - Inputs and outputs use the guards of common/jni: a length argument is checked against its
+//     array (InBytes::holds) and refused with the argument error before anything runs.
+//
+// The sys package differs only in sdkEmvCoreInit, which leaves ContactlessReaderCapa,
+// EnhancedReaderCapa and nativeNfcActive at 0.
+#pragma once
+#include <jni.h>
+
+#include "common/jni/callback.h"
+#include "common/jni/guards.h"
+#include "common/lib_copy.h"
+#include "nalvo/debug.h"
+#include "nalvo/errors.h"
+#include "tarvix/types.h"
+
+namespace emvjni {
+
+enum class Pkg { kBase, kSys };  // com.pos.sdk.emv.base.NalvoJni, com.pos.sdk.emv.sys.NalvoJni
+
+inline constexpr s32 kArgErr = common::kArgErr;  // -3
+inline constexpr s32 kNoHost = -2;               // missing callback, class or host method
+inline constexpr s32 kExchangeErr = -1;          // card or host channel failed
+
+// The host context of the current entry point (host.cpp): binds env and a fresh callback instance,
+// wipes stale PIN material; 0 or -2. release() drops the instance and forgets env.
+s32 bindHost(JNIEnv* env);
+void releaseHost();
+
+template <class Body>
+s32 run(const char* name, Body&& body) {
+    s32 ret = body();
+    sdkPrintfDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
+    return ret;
+}
+
+template <class Body>
+s32 runHost(JNIEnv* env, const char* name, Body&& body) {
+    s32 ret = bindHost(env);
+    if (ret == 0) ret = body();
+    releaseHost();
+    sdkPrintfDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
+    return ret;
+}
+
+}  // namespace emvjni
+
+#define EMV_JNI_UNPAREN(...) __VA_ARGS__
+
+#define EMV_JNI_EXPORT(prefix, RET, name, PKG, ARGS, ...)                                           \
+    extern "C" JNIEXPORT RET JNICALL prefix##name(JNIEnv* env, jclass __VA_OPT__(, ) __VA_ARGS__) { \
+        return name##_entry(env, PKG __VA_OPT__(, EMV_JNI_UNPAREN ARGS));                           \
+    }
+
+#define EMV_JNI_BODY(RET, name, ...) \
+    static RET name##_entry([[maybe_unused]] JNIEnv* env, [[maybe_unused]] emvjni::Pkg pkg __VA_OPT__(, ) __VA_ARGS__)
+
+// Both packages: the return type, the name, the parenthesised argument names, then the parameters
+// after (JNIEnv*, jclass).
+#define EMV_JNI(RET, name, ARGS, ...)                                                                                 \
+    EMV_JNI_BODY(RET, name __VA_OPT__(, ) __VA_ARGS__);                                                               \
+    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_base_NalvoJni_, RET, name, emvjni::Pkg::kBase,                                \
+                   ARGS __VA_OPT__(, ) __VA_ARGS__)                                                                   \
+    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_sys_NalvoJni_, RET, name, emvjni::Pkg::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__) \
+    EMV_JNI_BODY(RET, name __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,117 @@
+// Entry points that run the card: transactions, balance, card number, transaction log and the
+// issuer's answer. Each binds the host context first (its callbacks reach Java) and checks every
+// output array before anything runs, so a transaction is never run whose result cannot be delivered.
+//
+// The contact and contactless flows (selection, the transaction drivers, the services that run
+// selection) are not in this kernel build yet: until they are, these entry points end with
+// EMV_NOT_SUPPORTED after their argument checks, never with a success.
+#include "data/params.h"
+#include "jni/bridge.h"
+#include "jni/fields.h"
+#include "jni/host.h"
+
+namespace {
+
+constexpr std::size_t kAmount = 6;
+constexpr std::size_t kDate = 3;
+
+// The kernel step is not built into this library.
+s32 notSupported(const char* step) {
+    sdkPrintfDebug("%s is not supported by this kernel build\n", step);
+    return EMV_NOT_SUPPORTED;
+}
+
+// Selection refuses to start without the callback table; a failed initialisation says why.
+s32 callbacksReady() {
+    if (emv::callbacksComplete()) return 0;
+    if (emvjni::coreInitFailed()) sdkPrintfDebug("sdkEmvCoreInit failed (device not initialised): no callbacks\n");
+    return emvjni::kNoHost;
+}
+
+bool holdsStrings(JNIEnv* env, jobjectArray a) { return a != nullptr && env->GetArrayLength(a) >= 1; }
+
+}  // namespace
+
+EMV_JNI(jint, sdkEmvQTransPreProc, (jAmount), jbyteArray jAmount) {
+    return emvjni::runHost(env, "sdkEmvQTransPreProc", [&] {
+        jni::InBytes amount(env, jAmount);
+        if (!amount.holds(kAmount)) return emvjni::kArgErr;
+        s32 ret = callbacksReady();
+        return ret != 0 ? ret : notSupported("sdkEmvQTransPreProc");
+    });
+}
+
+EMV_JNI(jint, sdkEmvQTrans, (jBalance, jResult, jCvm), jbyteArray jBalance, jbyteArray jResult, jbyteArray jCvm) {
+    return emvjni::runHost(env, "sdkEmvQTrans", [&] {
+        jni::OutBytes<kAmount> balance(env, jBalance);
+        jni::OutBytes<1> result(env, jResult);
+        jni::OutBytes<1> cvm(env, jCvm);
+        const auto outs = {balance.first(kAmount), result.first(1), cvm.first(1)};
+        if (!jni::fitAll(outs)) return emvjni::kArgErr;
+        s32 ret = callbacksReady();
+        if (ret == 0) ret = notSupported("skdEmvQTrans");
+        // The host needs the transaction result that comes with a failure too.
+        return jni::copyAlways(ret, outs);
+    });
+}
+
+EMV_JNI(jint, sdkEmvTrans, (jEcFlag, jBalance, jResult), jbyteArray jEcFlag, jbyteArray jBalance, jbyteArray jResult) {
+    return emvjni::runHost(env, "sdkEmvTrans", [&] {
+        jni::OutBytes<1> ecFlag(env, jEcFlag);
+        jni::OutBytes<kAmount> balance(env, jBalance);
+        jni::OutBytes<1> result(env, jResult);
+        const auto outs = {ecFlag.first(1), balance.first(kAmount), result.first(1)};
+        if (!jni::fitAll(outs)) return emvjni::kArgErr;
+        s32 ret = callbacksReady();
+        if (ret == 0) ret = notSupported("EmvTrans");
+        return jni::copyAlways(ret, outs);
+    });
+}
+
+EMV_JNI(jint, sdkEmvBalanceQuery, (kernelType, jBalance), jint kernelType, jbyteArray jBalance) {
+    return emvjni::runHost(env, "sdkEmvBalanceQuery", [&] {
+        jni::OutBytes<kAmount> balance(env, jBalance);
+        if (!jni::fitAll({balance.first(kAmount)})) return emvjni::kArgErr;
+        (void)kernelType;
+        s32 ret = callbacksReady();
+        if (ret == 0) ret = notSupported("sdkEmvBalanceQuery");
+        return jni::copyBack(ret, balance.first(kAmount));
+    });
+}
+
+EMV_JNI(jint, sdkEmvReadPANProc, (kernelType, jDate, jTrack2, jPan), jint kernelType, jbyteArray jDate,
+        jobjectArray jTrack2, jobjectArray jPan) {
+    return emvjni::runHost(env, "sdkEmvReadPANProc", [&] {
+        jni::InBytes date(env, jDate);
+        if (!date.holds(kDate) || !holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
+        (void)kernelType;
+        s32 ret = callbacksReady();
+        return ret != 0 ? ret : notSupported("sdkEmvReadPANProc");
+    });
+}
+
+EMV_JNI(jint, sdkEmvReadTransLog, (kernelType, jCount, jLogs), jint kernelType, jbyteArray jCount, jobjectArray jLogs) {
+    return emvjni::runHost(env, "sdkEmvReadTransLog", [&] {
+        jni::OutBytes<1> count(env, jCount);
+        if (!jni::fitAll({count.first(1)}) || jLogs == nullptr) return emvjni::kArgErr;
+        (void)kernelType;
+        s32 ret = callbacksReady();
+        return ret != 0 ? ret : notSupported("sdkEmvReadTransLog");
+    });
+}
+
+EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, jbyteArray jIssuer, jint len) {
+    return emvjni::run("sdkEmvSeparateOnlineResp", [&] {
+        jni::InBytes arc(env, jArc);
+        jni::InBytes issuer(env, jIssuer);
+        if (!issuer.holds(len)) return emvjni::kArgErr;
+        return notSupported("sdkEmvSeparateOnlineResp");
+    });
+}
+
+EMV_JNI(jint, sdkEmvGetTrack2AndPAN, (jTrack2, jPan), jobjectArray jTrack2, jobjectArray jPan) {
+    return emvjni::run("sdkEmvGetTrack2AndPAN", [&] {
+        if (!holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
+        return notSupported("sdkEmvGetTrack2AndPAN");
+    });
+}

@@ -1,0 +1,222 @@
+package com.pos.example;
+
+import com.pos.sdk.emv.EmvApp;
+import com.pos.sdk.emv.EmvCallbacks;
+import com.pos.sdk.emv.EmvCapk;
+import com.pos.sdk.emv.EmvTermParam;
+import com.pos.sdk.emv.EmvTransParam;
+import com.pos.sdk.emv.base.NalvoJni;
+import java.io.ByteArrayOutputStream;
+import java.io.IOException;
+import java.io.InputStream;
+import java.nio.charset.StandardCharsets;
+import java.time.LocalDateTime;
+import java.util.Arrays;
+
+/**
+ * Example app: one card payment. Initialises the terminal, loads an application and a CA key, takes the card
+ * in the slot ({@code contact}) or a tap ({@code contactless}), answers the kernel's questions from the
+ * console (at the end of the input each question takes its default) and prints the outcome.
+ *
+ * <pre>java -cp tarvix-sdk.jar com.pos.example.Pay contact 12.34</pre>
+ */
+public final class Pay {
+    private Pay() {}
+
+    private static final InputStream IN = System.in;
+
+    /** One console line as bytes (no String, so a PIN typed here never becomes one); null at the end of input. */
+    private static byte[] readLine() throws IOException {
+        ByteArrayOutputStream line = new ByteArrayOutputStream();
+        int c;
+        while ((c = IN.read()) >= 0 && c != '\n') {
+            if (c != '\r') line.write(c);
+        }
+        byte[] b = line.toByteArray();
+        line.reset();
+        return c < 0 && b.length == 0 ? null : b;
+    }
+
+    private static String answer(String prompt, String fallback) {
+        System.out.print(prompt + " [" + fallback + "]: ");
+        try {
+            byte[] b = readLine();
+            String s = b == null || b.length == 0 ? fallback : new String(b, StandardCharsets.US_ASCII).trim();
+            System.out.println(b == null ? fallback : "");
+            return s;
+        } catch (IOException e) {
+            return fallback;
+        }
+    }
+
+    private static String masked(String pan) {
+        if (pan.length() < 10) return pan;
+        return pan.substring(0, 6) + "*".repeat(pan.length() - 10) + pan.substring(pan.length() - 4);
+    }
+
+    /** The kernel's questions, answered at the console. */
+    static final class Console implements EmvCallbacks {
+        @Override
+        public int onSelApp(String[] names) {
+            for (int i = 0; i < names.length; i++) System.out.println("  " + i + ": " + names[i]);
+            try {
+                return Integer.parseInt(answer("application", "0"));
+            } catch (NumberFormatException e) {
+                return -1;
+            }
+        }
+
+        @Override
+        public int onInputPin(byte kind) {
+            System.out.print(kind == 0 ? "online PIN [1234]: " : "offline PIN [1234]: ");
+            byte[] pin;
+            try {
+                pin = readLine();
+            } catch (IOException e) {
+                pin = null;
+            }
+            System.out.println();
+            if (pin == null || pin.length == 0) pin = new byte[] {'1', '2', '3', '4'};
+            try {
+                if (kind == 0) {
+                    // A real terminal gets this block from its PIN pad, enciphered under the PIN key.
+                    byte[] block = new byte[8];
+                    Arrays.fill(block, (byte) 0xFF);
+                    block[0] = (byte) (0x00 | pin.length);
+                    for (int i = 0; i < pin.length && i < 14; i++) {
+                        int d = pin[i] - '0';
+                        int at = 1 + i / 2;
+                        block[at] = (byte) (i % 2 == 0 ? (d << 4) | (block[at] & 0x0F) : (block[at] & 0xF0) | d);
+                    }
+                    NalvoJni.sdkEmvSetPinBlock(block);
+                } else {
+                    NalvoJni.sdkEmvSetPinBlock(pin);
+                }
+            } finally {
+                Arrays.fill(pin, (byte) 0);
+            }
+            return 0;
+        }
+
+        @Override
+        public int onConfirmCardNo(String pan) {
+            return answer("card " + masked(pan) + ", go on? (y/n)", "y").startsWith("y") ? 0 : -1;
+        }
+
+        @Override
+        public int onOnlineProc() {
+            System.out.println("  authorisation request sent; the demo host approves (response code 00)");
+            byte[] issuer = {(byte) 0x91, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 0x30, 0x30};
+            return NalvoJni.sdkEmvSeparateOnlineResp("00".getBytes(StandardCharsets.US_ASCII), issuer, issuer.length);
+        }
+    }
+
+    private static String text(int ret) {
+        switch (ret) {
+            case 0:
+                return "success";
+            case -2:
+                return "callback or host method missing";
+            case -3:
+                return "bad argument";
+            case -1008:
+                return "not supported by this kernel build";
+            default:
+                return "kernel result";
+        }
+    }
+
+    private static String outcome(byte result) {
+        switch (result & 0xFF) {
+            case 0x40:
+                return "approved";
+            case 0x80:
+                return "online";
+            default:
+                return "declined or ended";
+        }
+    }
+
+    static void loadParameters() {
+        EmvTermParam.ifd = "DEMO0001";
+        EmvTermParam.terminalCountry = "0156";
+        EmvTermParam.termType = 0x22;
+        EmvTermParam.termCapa = "E0F8C8";
+        EmvTermParam.addTermCapa = "6000F0A001";
+        EmvTermParam.merchantNameLocation = "DEMO SHOP";
+        EmvTermParam.merchantID = "123456789012345";
+        EmvTermParam.termID = "DEMO0001";
+        EmvTermParam.tranCurrCode = "0156";
+        EmvTermParam.tranCurrExp = 2;
+        NalvoJni.sdkEmvCoreInit();
+
+        NalvoJni.sdkEmvDelAllApp();
+        EmvApp app = new EmvApp();
+        app.aid = "A0000000031010";
+        app.floorLimit = 0;
+        app.tacDefault = "DC4000A800";
+        app.tacDenial = "0010000000";
+        app.tacOnline = "DC4004F800";
+        app.dDOL = "9F3704";
+        app.version = "008C";
+        app.clTransLimit = "000000100000";
+        app.clOfflineLimit = "000000000000";
+        app.clCVMLimit = "000000010000";
+        System.out.println("sdkEmvAddApp: " + NalvoJni.sdkEmvAddApp(app));
+
+        NalvoJni.sdkEmvDelAllCapk();
+        EmvCapk key = new EmvCapk();
+        key.rid = "A000000003";
+        key.keyID = (byte) 0x92;
+        key.hashIndicator = 1;
+        key.capkIndicator = 1;
+        StringBuilder modulus = new StringBuilder();
+        for (int i = 0; i < 176; i++) modulus.append(String.format("%02X", 0x80 | (i * 37 & 0x7F)));
+        key.modul = modulus.toString(); // a demonstration key, not an issuer's
+        key.exponent = "03";
+        key.expDate = "20301231";
+        System.out.println("sdkEmvAddCapk: " + NalvoJni.sdkEmvAddCapk(key));
+        System.out.println("applications: " + NalvoJni.sdkEmvGetAppNum() + ", CA keys: " + NalvoJni.sdkEmvGetCapkNum());
+    }
+
+    /** Runs one payment; prints the kernel's results and the outcome. */
+    public static void main(String[] args) {
+        boolean contactless = args.length > 0 && args[0].equals("contactless");
+        long cents = Math.round(Double.parseDouble(args.length > 1 ? args[1] : "1.00") * 100);
+        System.out.println("kernel " + NalvoJni.sdkEmvKernelVersion());
+        NalvoJni.setCallbacks(new Console());
+        loadParameters();
+
+        LocalDateTime now = LocalDateTime.now();
+        EmvTransParam p = new EmvTransParam();
+        p.transKernalType = (byte) (contactless ? 1 : 0);
+        p.amountAuth = String.format("%012d", cents);
+        p.amountOther = "000000000000";
+        p.transDate = String.format("%02d%02d%02d", now.getYear() % 100, now.getMonthValue(), now.getDayOfMonth());
+        p.transTime = String.format("%02d%02d%02d", now.getHour(), now.getMinute(), now.getSecond());
+        p.transNo = "00000001";
+        p.readerTTQ = "26000080";
+        NalvoJni.sdkEmvTransParamInit(p);
+
+        byte[] balance = new byte[6];
+        byte[] result = new byte[1];
+        int ret;
+        if (contactless) {
+            System.out.println("tap the card (the virtual SP has one in its field)");
+            byte[] amount = new byte[6];
+            for (int i = 0; i < 6; i++) amount[i] = (byte) Integer.parseInt(p.amountAuth.substring(2 * i, 2 * i + 2), 16);
+            ret = NalvoJni.sdkEmvQTransPreProc(amount);
+            System.out.println("sdkEmvQTransPreProc: " + ret + " (" + text(ret) + ")");
+            if (ret == 0) {
+                ret = NalvoJni.sdkEmvQTrans(balance, result, new byte[1]);
+                System.out.println("sdkEmvQTrans: " + ret + " (" + text(ret) + ")");
+            }
+        } else {
+            System.out.println("insert the card (the virtual SP has one in slot 0)");
+            ret = NalvoJni.sdkEmvTrans(new byte[1], balance, result);
+            System.out.println("sdkEmvTrans: " + ret + " (" + text(ret) + ")");
+        }
+        System.out.println("outcome: " + (ret == 0 ? outcome(result[0]) : "not completed"));
+        System.exit(ret == 0 ? 0 : 1);
+    }
+}

@@ -1,0 +1,24 @@
+package com.pos.sdk.emv;
+
+/**
+ * One certification-authority public key for {@code sdkEmvAddCapk}. Hex fields as in {@link EmvApp}.
+ * The record's checksum is computed by the library from RID, index, modulus and exponent.
+ */
+public class EmvCapk {
+    /** Registered application provider identifier, hex, 5 bytes. */
+    public String rid;
+    /** CA public key index (8F). */
+    public byte keyID;
+    /** 01: SHA-1. */
+    public byte hashIndicator;
+    /** 01: RSA. */
+    public byte capkIndicator;
+    /** Modulus, hex, big-endian (up to 248 bytes). */
+    public String modul;
+    /** Exponent, hex ("03" or "010001"). */
+    public String exponent;
+    /** Expiry date, hex of the 8 digits YYYYMMDD. */
+    public String expDate;
+
+    public EmvCapk() {}
+}

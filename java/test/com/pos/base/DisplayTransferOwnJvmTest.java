@@ -1,0 +1,52 @@
+package com.pos.base;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.pos.TarvixSysJni;
+import java.awt.image.BufferedImage;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.HexFormat;
+import java.util.stream.Stream;
+import javax.imageio.ImageIO;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+
+/**
+ * transferPicData on the twin path in a JVM of its own: its packages' 50 ms answer limit is real
+ * time, which the shared JVMs' test clock would cut short.
+ */
+class DisplayTransferOwnJvmTest {
+    private static final HexFormat HEX = HexFormat.of().withUpperCase();
+    private static Path root;
+
+    @BeforeAll
+    static void start() throws Exception {
+        root = VirtualSp.onUartPlatform();
+        assertEquals(0, TarvixJni.sdkSysInit());
+    }
+
+    static BufferedImage newestScreen() throws Exception {
+        try (Stream<Path> s = Files.list(root.resolve("display"))) {
+            return ImageIO.read(s.sorted().reduce((a, b) -> b).orElseThrow().toFile());
+        }
+    }
+
+    @Test
+    void aPictureTransferredInOneCallIsShown() throws Exception {
+        int w = 320, h = 240;
+        byte[] picture = new byte[w * h * 2];
+        for (int i = 0; i < w * h; i++) {
+            picture[2 * i] = (byte) 0xF8;  // pure red in RGB565
+        }
+        assertEquals(-1, TarvixSysJni.transferPicData(new byte[0]));
+        assertEquals(0, TarvixSysJni.transferPicData(picture));
+        assertEquals("260801", HEX.formatHex(VirtualSp.lastRequest()));
+        BufferedImage screen = newestScreen();
+        assertEquals(w, screen.getWidth());
+        assertEquals(0xFF0000, screen.getRGB(17, 200) & 0xFFFFFF);
+        assertEquals(0, TarvixJni.sdkLCDMainScreen());
+        assertTrue((newestScreen().getRGB(0, 0) & 0xFFFFFF) != 0xFF0000, "the idle screen replaced it");
+    }
+}

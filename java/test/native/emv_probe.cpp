@@ -1,0 +1,159 @@
+// Native side of the kernel bridge's JVM tests: runs the bridge's default callbacks the way the
+// kernel does inside an entry point (host context bound first), reads the kernel's records, and
+// counts the JVM's JNI global references through JVMTI.
+#include <jni.h>
+#include <jvmti.h>
+
+#include <cstring>
+#include <vector>
+
+#include "nalvo/crypto.h"
+#include "nalvo/emv_host.h"
+#include "nalvo/emv_param.h"
+#include "nalvo/emv_tlv.h"
+
+extern "C" s32 GetCallBackHandler(JNIEnv* env);
+
+namespace {
+
+std::vector<u8> bytes(JNIEnv* env, jbyteArray a) {
+    if (a == nullptr) return {};
+    std::vector<u8> v(static_cast<std::size_t>(env->GetArrayLength(a)));
+    env->GetByteArrayRegion(a, 0, static_cast<jsize>(v.size()), reinterpret_cast<jbyte*>(v.data()));
+    return v;
+}
+
+void put(JNIEnv* env, jbyteArray a, const u8* p, std::size_t n) {
+    if (a == nullptr) return;
+    jsize room = env->GetArrayLength(a);
+    if (static_cast<jsize>(n) > room) n = static_cast<std::size_t>(room);
+    env->SetByteArrayRegion(a, 0, static_cast<jsize>(n), reinterpret_cast<const jbyte*>(p));
+}
+
+jint JNICALL countGlobal(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceInfo*, jlong, jlong, jlong, jlong*,
+                         jlong*, jint, void* user) {
+    if (kind == JVMTI_HEAP_REFERENCE_JNI_GLOBAL) ++*static_cast<jint*>(user);
+    return 0;  // roots only: do not follow their references
+}
+
+}  // namespace
+
+extern "C" {
+
+// InputPIN of the given kind; modulus and exponent (null for kinds 0 and 1) make the ICC PIN key.
+// The PIN data goes into out; the callback's result is returned.
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_inputPin(JNIEnv* env, jclass, jint kind, jbyteArray jChallenge,
+                                                              jbyteArray jModulus, jbyteArray jExponent,
+                                                              jbyteArray jOut) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    std::vector<u8> challenge = bytes(env, jChallenge);
+    EmvRsaPublicKey key{};
+    const EmvRsaPublicKey* keyPtr = nullptr;
+    if (jModulus != nullptr) {
+        std::vector<u8> m = bytes(env, jModulus);
+        std::vector<u8> e = bytes(env, jExponent);
+        if (m.size() > sizeof key.aucModulus || e.size() > sizeof key.aucExponent) return -1001;
+        key.usKeyBits = static_cast<u16>(m.size() * 8);
+        std::memcpy(key.aucModulus, m.data(), m.size());
+        std::memcpy(key.aucExponent + sizeof key.aucExponent - e.size(), e.data(), e.size());
+        keyPtr = &key;
+    }
+    u8 out[256];
+    std::memset(out, 0xA5, sizeof out);
+    s32 ret = InputPIN(static_cast<u8>(kind), challenge.empty() ? nullptr : challenge.data(), keyPtr, out);
+    put(env, jOut, out, sizeof out);
+    return ret;
+}
+
+// ExchangeApdu with the transaction's kernel type set; the response into jResp, its length into len[0].
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_exchange(JNIEnv* env, jclass, jint kernelType, jbyteArray jCmd,
+                                                              jbyteArray jResp, jintArray jLen) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    sdkEmvGetTransParam()->ucTransKernalType = static_cast<u8>(kernelType);
+    std::vector<u8> cmd = bytes(env, jCmd);
+    std::vector<u8> resp(EMV_APDU_RSP_MAX, 0);
+    u32 n = 0;
+    s32 ret = ExchangeApdu(cmd.data(), static_cast<u32>(cmd.size()), resp.data(), &n);
+    jint len = static_cast<jint>(n);
+    env->SetIntArrayRegion(jLen, 0, 1, &len);
+    put(env, jResp, resp.data(), n);
+    return ret;
+}
+
+// SelApp with the given names (raw bytes each, a NUL added).
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_selApp(JNIEnv* env, jclass, jobjectArray jNames) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    jsize n = env->GetArrayLength(jNames);
+    std::vector<std::vector<char>> names;
+    std::vector<const char*> ptrs;
+    for (jsize i = 0; i < n; ++i) {
+        std::vector<u8> b = bytes(env, static_cast<jbyteArray>(env->GetObjectArrayElement(jNames, i)));
+        names.emplace_back(b.begin(), b.end());
+        names.back().push_back('\0');
+    }
+    for (auto& s : names) ptrs.push_back(s.data());
+    return SelApp(0, ptrs.data(), n);
+}
+
+// CertVerify after putting 9F62 and 9F61 into the dictionary (null leaves a tag empty).
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_certVerify(JNIEnv* env, jclass, jbyteArray jType,
+                                                                jbyteArray jNumber) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    std::vector<u8> type = bytes(env, jType);
+    std::vector<u8> number = bytes(env, jNumber);
+    sdkEmvSetTLVData(0x9F62, type.data(), static_cast<s32>(type.size()));
+    sdkEmvSetTLVData(0x9F61, number.data(), static_cast<s32>(number.size()));
+    return CertVerify();
+}
+
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_confirmCardNo(JNIEnv* env, jclass, jbyteArray jPan) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    std::vector<u8> pan = bytes(env, jPan);
+    pan.push_back(0);
+    return ConfirmCardNo(reinterpret_cast<const char*>(pan.data()));
+}
+
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_onlineProc(JNIEnv* env, jclass) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    return OnlineProc();
+}
+
+// The terminal record as the kernel holds it.
+JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_termParam(JNIEnv* env, jclass) {
+    jbyteArray a = env->NewByteArray(sizeof(EmvTermParam));
+    put(env, a, reinterpret_cast<const u8*>(sdkEmvGetTermParam()), sizeof(EmvTermParam));
+    return a;
+}
+
+// n host APDU round trips, each as one entry point makes it (its own local frame); the first failure.
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_roundTrips(JNIEnv* env, jclass, jint n) {
+    const u8 cmd[] = {0x00, 0xA4, 0x04, 0x00, 0x00};
+    u8 resp[EMV_APDU_RSP_MAX];
+    for (jint i = 0; i < n; ++i) {
+        if (env->PushLocalFrame(16) != 0) return -1001;
+        s32 ret = GetCallBackHandler(env);
+        u32 len = 0;
+        if (ret == 0) ret = ExchangeApdu(cmd, sizeof cmd, resp, &len);
+        env->PopLocalFrame(nullptr);
+        if (ret != 0) return ret;
+    }
+    return 0;
+}
+
+// The number of JNI global references the JVM holds, or -1 when JVMTI is not available.
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_globalRefs(JNIEnv* env, jclass) {
+    JavaVM* vm = nullptr;
+    if (env->GetJavaVM(&vm) != 0) return -1;
+    jvmtiEnv* ti = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void**>(&ti), JVMTI_VERSION_1_2) != JNI_OK) return -1;
+    jvmtiCapabilities caps{};
+    caps.can_tag_objects = 1;
+    if (ti->AddCapabilities(&caps) != JVMTI_ERROR_NONE) return -1;
+    jvmtiHeapCallbacks callbacks{};
+    callbacks.heap_reference_callback = countGlobal;
+    jint count = 0;
+    jvmtiError err = ti->FollowReferences(0, nullptr, nullptr, &callbacks, &count);
+    ti->DisposeEnvironment();
+    return err == JVMTI_ERROR_NONE ? count : -1;
+}
+}

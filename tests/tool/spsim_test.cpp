@@ -1,0 +1,154 @@
+// The tarvix-spsim program's start: clear failures, one simulator per link, only its own link removed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "support/temp_sysroot.h"
+
+namespace tooltest {
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kSim = program("tarvix-spsim");
+
+struct StartCase {
+    const char* name;
+    // Lays out the sysroot and returns the arguments.
+    std::function<std::vector<std::string>(const testsupport::TempSysroot&)> setUp;
+    std::vector<std::string> env;
+    int exit;
+    const char* err;
+};
+
+class SpsimStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(SpsimStart, FailsClearlyAndTouchesNothing) {
+    testsupport::TempSysroot root;
+    const StartCase& c = GetParam();
+    const Outcome o = run(kSim, c.setUp(root), c.env);
+    EXPECT_EQ(o.exit, c.exit) << o.out << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("ready"), std::string::npos) << "never ready without a link";
+}
+
+std::vector<std::string> withSysroot(const testsupport::TempSysroot& r) { return {"--sysroot", r.root().string()}; }
+
+const StartCase kStarts[] = {
+    {"FileInTheWayOfTheLink",
+     [](const testsupport::TempSysroot& r) {
+         r.write("/dev/ttyMT1", "a file");
+         return withSysroot(r);
+     },
+     {},
+     1,
+     "/dev/ttyMT1 exists and is not a link"},
+    {"SysrootMissing",
+     [](const testsupport::TempSysroot& r) {
+         return std::vector<std::string>{"--sysroot", (r.root() / "absent").string()};
+     },
+     {},
+     1,
+     "absent: No such file or directory"},
+    {"SysrootIsAFile",
+     [](const testsupport::TempSysroot& r) {
+         r.write("/plain", "x");
+         return std::vector<std::string>{"--sysroot", r.at("/plain").string()};
+     },
+     {},
+     1,
+     "is not a folder"},
+    {"SysrootUnwritable",
+     [](const testsupport::TempSysroot&) {
+         return std::vector<std::string>{"--sysroot", "/proc"};
+     },
+     {},
+     1,
+     "cannot create /proc/dev"},
+    {"UnknownCardKind",
+     withSysroot,
+     {"TARVIX_SIM_CARDS=slot0=emv,slot1=bogus"},
+     1,
+     "cannot use 'slot1=bogus' (places slot0..slot3 and field, kinds emv, scripted, idcard, thaiid, "},
+    {"UnknownOption",
+     [](const testsupport::TempSysroot&) { return std::vector<std::string>{"--fast"}; },
+     {},
+     2,
+     "unknown argument '--fast'"},
+    {"PortNotANumber",
+     [](const testsupport::TempSysroot& r) {
+         auto a = withSysroot(r);
+         a.insert(a.end(), {"--host-socket", "x"});
+         return a;
+     },
+     {},
+     2,
+     "--host-socket 'x' is not a port"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpsimStart, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Spsim, FileInTheWayIsLeftAsItWas) {
+    testsupport::TempSysroot root;
+    root.write("/dev/ttyMT1", "a file");
+    EXPECT_EQ(run(kSim, withSysroot(root)).exit, 1);
+    EXPECT_EQ(root.read("/dev/ttyMT1"), "a file");
+}
+
+TEST(Spsim, HelpListsEveryOptionAndCardKind) {
+    const Outcome o = run(kSim, {"--help"});
+    EXPECT_EQ(o.exit, 0);
+    for (const char* word : {"--sysroot", "--link", "--host-socket", "TARVIX_SIM_CARDS", "slot0", "field", "  emv ",
+                             "  scripted ", "  idcard ", "  thaiid ", "  mifare1k ", "tarvix icc insert"})
+        EXPECT_NE(o.out.find(word), std::string::npos) << word;
+}
+
+TEST(Spsim, SecondSimulatorOnTheSameLinkIsRefused) {
+    testsupport::TempSysroot root;
+    const fs::path link = root.at("/dev/ttyMT1");
+    Child first(kSim, withSysroot(root));
+    ASSERT_TRUE(first.waitOut("ready"));
+    const fs::path pts = fs::read_symlink(link);
+
+    const Outcome second = run(kSim, withSysroot(root));
+    EXPECT_EQ(second.exit, 1);
+    EXPECT_NE(second.err.find("another tarvix-spsim (pid " + std::to_string(first.pid()) + ")"), std::string::npos)
+        << second.err;
+    EXPECT_EQ(fs::read_symlink(link), pts) << "the first simulator keeps its link";
+    root.setProperty("ro.qmr.platform.tag", "qmrpt002");
+    EXPECT_EQ(run(program("tarvix"), {"ping"}).exit, 0) << "and still answers";
+
+    EXPECT_EQ(first.stop().exit, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "its own link goes with it";
+    EXPECT_FALSE(fs::exists(root.at("/dev/ttyMT1.lock")));
+    Child again(kSim, withSysroot(root));
+    EXPECT_TRUE(again.waitOut("ready")) << "the link is free again";
+}
+
+TEST(Spsim, LinkItDidNotMakeIsNotRemoved) {
+    testsupport::TempSysroot root;
+    const fs::path link = root.at("/dev/ttyMT1");
+    Child sim(kSim, withSysroot(root));
+    ASSERT_TRUE(sim.waitOut("ready"));
+    fs::remove(link);
+    fs::create_symlink("/dev/null", link);
+    EXPECT_EQ(sim.stop().exit, 0);
+    EXPECT_EQ(fs::read_symlink(link), fs::path("/dev/null"));
+}
+
+TEST(Spsim, StaleLinkOfAStoppedSimulatorIsReplaced) {
+    testsupport::TempSysroot root;
+    const fs::path link = root.at("/dev/ttyMT1");
+    fs::create_directories(link.parent_path());
+    fs::create_symlink("/dev/pts/nonexistent", link);
+    Child sim(kSim, withSysroot(root));
+    ASSERT_TRUE(sim.waitOut("ready"));
+    EXPECT_NE(fs::read_symlink(link), fs::path("/dev/pts/nonexistent"));
+}
+
+}  // namespace
+}  // namespace tooltest
