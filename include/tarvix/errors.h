@@ -52,6 +52,13 @@
 #define SDK_ICC_BADSLOT (SDK_ICCERR_BASE - 4)
 #define SDK_ICC_BADREQUEST (SDK_ICCERR_BASE - 9)
 #define SDK_ICC_SECUREERR (SDK_ICCERR_BASE - 10)
+#define SDK_MEMCARD_WRONGKIND (SDK_ICCERR_BASE - 11)   /* the card in the slot does not take the command */
+#define SDK_MEMCARD_WRONGCODE (SDK_ICCERR_BASE - 16)   /* wrong security code, tries left */
+#define SDK_MEMCARD_NOTVERIFIED (SDK_ICCERR_BASE - 17) /* the code must be presented first */
+#define SDK_MEMCARD_PROTECTED (SDK_ICCERR_BASE - 18)   /* protected bytes or a blown fuse */
+#define SDK_MEMCARD_RANGE (SDK_ICCERR_BASE - 22)       /* beyond the card's memory or zones */
+#define SDK_MEMCARD_BADPARAM (SDK_ICCERR_BASE - 23)    /* the card refused a parameter */
+#define SDK_MEMCARD_LOCKED (SDK_ICCERR_BASE - 24)      /* the code's tries are used up: the card is locked */
 #define SDK_RF_NOCARD (SDK_RFERR_BASE - 1)
 #define SDK_RF_MUTE (SDK_RFERR_BASE - 3)
 #define SDK_RF_FIELDOFF (SDK_RFERR_BASE - 5)
@@ -154,6 +161,20 @@ static inline const char* tarvix_error_text(int code) {
             return "contact card request refused";
         case SDK_ICC_SECUREERR:
             return "secure channel check failed";
+        case SDK_MEMCARD_WRONGKIND:
+            return "the card in the slot does not take this command";
+        case SDK_MEMCARD_WRONGCODE:
+            return "wrong security code";
+        case SDK_MEMCARD_NOTVERIFIED:
+            return "security code not presented";
+        case SDK_MEMCARD_PROTECTED:
+            return "protected by the card";
+        case SDK_MEMCARD_RANGE:
+            return "beyond the card's memory";
+        case SDK_MEMCARD_BADPARAM:
+            return "parameter refused by the card";
+        case SDK_MEMCARD_LOCKED:
+            return "card locked: no tries left";
         case SDK_RF_NOCARD:
             return "no card in the field";
         case SDK_RF_MUTE:

@@ -36,6 +36,7 @@ const TextCase kDeviceTexts[] = {
     {"ThaiIdLastPhotoChunk", 249, "Thai ID photograph read failed"},
     {"PrinterBusy", 520, "printer busy"},
     {"MifareWrongKey", -1316, "wrong key or password"},
+    {"MemoryCardLocked", -1224, "card locked: no tries left"},
     {"DesfireAuthenticationBeyondTheRange", -1474, "DESFire: authentication failed"},
     {"BeyondEveryFamily", -8000, "unknown error"},
 };

@@ -704,4 +704,168 @@ public class TarvixSysJni {
 
     /** DUKPT PIN block (8 bytes) and KSN (10) for panLen PAN bytes; 0 or a result code. */
     public static native int sdkPedDukptGetOnlinePin(int keyIndex, int p4, int panLen, byte[] pan, int p5, byte[] block, byte[] ksn);
+
+    // ---- Memory cards in the contact slots: the slot first; addresses and lengths as int ----
+
+    /** Powers and sets up an AT24Cxx card; 0 or a result code. */
+    public static native int sdkAt24xxInit(int slot);
+
+    /** Reads len (0..3087) bytes at addr (0..65535) of an AT24Cxx card of the given type; 0 or a result code. */
+    public static native int sdkAt24xxReadData(int slot, int type, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr of an AT24Cxx card; 0 or a result code. */
+    public static native int sdkAt24xxWriteData(int slot, int type, int addr, int len, byte[] data);
+
+    /** Powers and sets up an AT88SC102 card; 0 or a result code. */
+    public static native int sdkAt88sc102Init(int slot);
+
+    /** Presents the 2-byte security code; 0 or a result code. */
+    public static native int sdkAt88sc102VerifyKey(int slot, byte[] key);
+
+    /** Reads len (0..255) bytes at addr (0..255); 0 or a result code. */
+    public static native int sdkAt88sc102ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Erase before personalisation with 2 bytes; 0 or a result code. */
+    public static native int sdkAt88sc102BefPersonaldErase(int slot, byte[] data);
+
+    /** Erases application zone 1 with its 6-byte erase key; 0 or a result code. */
+    public static native int sdkAt88sc102EraseApData1(int slot, byte[] key);
+
+    /** Erases application zone 2 with its 4-byte erase key; 0 or a result code. */
+    public static native int sdkAt88sc102EraseApData2(int slot, int selector, byte[] key);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkAt88sc102WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Changes a key: zone '0' 2 bytes, '1' 6 bytes, '2' 4 bytes; -1 for another zone; 0 or a result code. */
+    public static native int sdkAt88sc102ChangeKey(int slot, int zone, byte[] key);
+
+    /** Personalisation byte; 0 or a result code. */
+    public static native int sdkAt88sc102Personal(int slot, int value);
+
+    /** Blows a fuse; 0 or a result code. */
+    public static native int sdkAt88sc102Fuse(int slot, int value);
+
+    /** Powers and sets up an AT88SC153 card; 0 or a result code. */
+    public static native int sdkAt88sc153Init(int slot);
+
+    /** Presents a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc153VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len (0..255) bytes at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc153ReadData(int slot, int zone, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc153WriteData(int slot, int zone, int addr, int len, byte[] data);
+
+    /** The 3 fuse bytes; 0 or a result code. */
+    public static native int sdkAt88sc153ReadFuse(int slot, byte[] out);
+
+    /** Blows the next fuse; 0 or a result code. */
+    public static native int sdkAt88sc153WriteFuse(int slot);
+
+    /** Starts the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc153AuthenticationInit(int slot, byte[] data);
+
+    /** Completes the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc153Authentication(int slot, byte[] data);
+
+    /** Changes a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc153ChangeKey(int slot, int zone, byte[] key);
+
+    /** Powers and sets up an AT88SC1604 card; 0 or a result code. */
+    public static native int sdkAt88sc1604Init(int slot);
+
+    /** Presents a zone's 2-byte code (zone 0..65535); 0 or a result code. */
+    public static native int sdkAt88sc1604VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len (0..2047) bytes at addr (0..65535); 0 or a result code. */
+    public static native int sdkAt88sc1604ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkAt88sc1604WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Erases len bytes at addr; 0 or a result code. */
+    public static native int sdkAt88sc1604EraseData(int slot, int addr, int len);
+
+    /** Changes a zone's 2-byte code; 0 or a result code. */
+    public static native int sdkAt88sc1604ChangeKey(int slot, int zone, byte[] key);
+
+    /** Personalisation byte of an AT88SC1604 card (the name has a doubled s); 0 or a result code. */
+    public static native int ssdkAt88sc1604Personal(int slot, int value);
+
+    /** Powers and sets up an AT88SC1608 card; 0 or a result code. */
+    public static native int sdkAt88sc1608Init(int slot);
+
+    /** Presents a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc1608VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len bytes at addr of a zone; a length whose low byte is 0 reads 256 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608ReadData(int slot, int zone, int addr, int len, byte[] out);
+
+    /** Writes len bytes (256 when its low byte is 0) at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc1608WriteData(int slot, int zone, int addr, int len, byte[] data);
+
+    /** The 3 fuse bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608ReadFuse(int slot, byte[] out);
+
+    /** Blows the next fuse; 0 or a result code. */
+    public static native int sdkAt88sc1608WriteFuse(int slot);
+
+    /** Starts the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608AuthenticationInit(int slot, byte[] data);
+
+    /** Completes the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608Authentication(int slot, byte[] data);
+
+    /** Changes a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc1608ChangeKey(int slot, int zone, byte[] key);
+
+    /** Powers and sets up an SLE4428 card; 0 or a result code. */
+    public static native int sdkSle4428Init(int slot);
+
+    /** Presents the 2-byte programmable security code; 0 or a result code. */
+    public static native int sdkSle4428VerifyKey(int slot, byte[] code);
+
+    /** Reads len (0..3087) bytes at addr (0..65535); 0 or a result code. */
+    public static native int sdkSle4428ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkSle4428WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Reads len protection bits (one byte each) from addr; 0 or a result code. */
+    public static native int sdkSle4428ReadPerso(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes at addr and protects them; 0 or a result code. */
+    public static native int sdkSle4428WriteDataWithPerso(int slot, int addr, int len, byte[] data);
+
+    /** Changes the 2-byte security code; 0 or a result code. */
+    public static native int sdkSle4428ChangeKey(int slot, byte[] code);
+
+    /** The error counter and the two code bytes; 0 or a result code. */
+    public static native int sdkSle4428ReadErrCounterAndKey(int slot, byte[] out);
+
+    /** Powers and sets up an SLE4442 card; 0 or a result code. */
+    public static native int sdkSle4442Init(int slot);
+
+    /** Presents the 3-byte programmable security code; 0 or a result code. */
+    public static native int sdkSle4442VerifyKey(int slot, byte[] code);
+
+    /** Reads len bytes at addr; a length whose low byte is 0 reads 256 bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes (256 when its low byte is 0) at addr; 0 or a result code. */
+    public static native int sdkSle4442WriteData(int slot, int addr, int len, byte[] data);
+
+    /** The 32 protection bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadPerso(int slot, byte[] out);
+
+    /** Writes len bytes at addr (0..31) and protects them; 0 or a result code. */
+    public static native int sdkSle4442WritePerso(int slot, int addr, int len, byte[] data);
+
+    /** Changes the 3-byte security code; 0 or a result code. */
+    public static native int sdkSle4442ChangeKey(int slot, byte[] code);
+
+    /** The error counter and the three code bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadErrCounterAndKey(int slot, byte[] out);
 }
