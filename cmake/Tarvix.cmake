@@ -12,6 +12,10 @@ endif()
 
 set(TARVIX_WARNINGS -Wall -Wextra -Werror)
 
+# Every test's temporary folders go here (TMPDIR, java.io.tmpdir); the tarvix_tmp fixture empties it
+# before the tests and fails when anything is left after them.
+set(TARVIX_TEST_TMP ${CMAKE_BINARY_DIR}/tmp)
+
 # tarvix_library(NAME n COPY define ROOM dir SOURCES ... LIBS ...)
 # Builds n_objs (object set), n (shared, the product) and n_static (for tests).
 # ROOM is the library's own source folder: its sources see that folder, common/,
@@ -68,5 +72,6 @@ function(tarvix_test)
   include(GoogleTest)
   # NO_PRETTY_VALUES: names come from the cases' name generators, not from a dump of their bytes.
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${T_NAME}." NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "TARVIX_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "TARVIX_BUILD_DIR=${CMAKE_BINARY_DIR};TMPDIR=${TARVIX_TEST_TMP}"
+               FIXTURES_REQUIRED tarvix_tmp)
 endfunction()

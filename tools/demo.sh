@@ -11,7 +11,10 @@ cleanup() {
   rm -rf "$SYSROOT"
 }
 trap cleanup EXIT
-mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
+# A stopped demo still removes its sysroot: bash runs the EXIT trap only when it exits by itself.
+trap 'exit 130' INT TERM
+# The LED driver's folder, as sysfs has it on a tag-2 terminal.
+mkdir -p "$SYSROOT/system" "$SYSROOT/dev" "$SYSROOT/sys/bus/platform/drivers/test_led"
 # Platform tag 2: the SP on UART port 3 (dev/ttyMT1) at 460800 bit/s.
 printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
 export TARVIX_SYSROOT="$SYSROOT"

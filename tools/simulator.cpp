@@ -7,7 +7,7 @@
 namespace tool {
 namespace {
 constexpr u8 kTestClass = 0x7E;
-constexpr u8 kPlaceCard = 0x10;
+constexpr u8 kPlaceCard = 0x20;       // the simulator's test class: 10..12 are the PIN pad's
 constexpr u8 kUnknownCommand = 0xFE;  // what the SP answers to a class it does not have
 constexpr u32 kPort = 3;
 constexpr u32 kRate = 115200;

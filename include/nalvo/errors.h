@@ -25,23 +25,24 @@
 #define EMV_TEAR_OTHER_CARD (-21) /* anti-tear: not the card of the interrupted transaction */
 #define EMV_EXCEPTION_FILE (-23)  /* EC transaction with the card on the exception file */
 #define EMV_OTHER_INTERFACE (-24) /* contactless not allowed: try another interface */
-#define EMV_APP_EXPIRED (-25)     /* application expired */
-#define EMV_FLOW_ERR (-26)        /* card answer or host situation inconsistent with the flow */
-#define EMV_NO_BALANCE (-27)      /* no electronic-cash balance available */
-#define EMV_TEAR_NOT_DONE (-28)   /* anti-tear: the interrupted transaction did not complete */
-#define EMV_TEAR_DONE (-29)       /* anti-tear: the interrupted transaction completed */
-#define EMV_EC_ONLINE (-30)       /* online authorisation requested for the EC application */
-#define EMV_PIN_BYPASS (-32)      /* PIN entry bypassed (PIN callback) */
-#define EMV_LAST_RECORD (-33)     /* reading the last AFL record failed */
-#define EMV_NO_PINPAD (-34)       /* PIN pad not present or not working (PIN callback) */
-#define EMV_PPSE_NOT_FOUND (-35)  /* PPSE answered 6A 82 */
-#define EMV_EC_FORCED (-36)       /* as EMV_EC_ONLINE while the merchant forced online */
-#define EMV_TEST_GPO_6986 (-37)   /* test mode: GET PROCESSING OPTIONS answered 69 86 */
-#define EMV_ONLINE_RESP_ERR (-38) /* issuer response malformed or without authorisation response code */
-#define EMV_ONLINE_DONE (-40)     /* host online step: exchange done (as 0) */
-#define EMV_GAC_ERR (-73)         /* GENERATE AC answer unusable */
-#define EMV_PAYPASS_LIMIT (-74)   /* amount above the PayPass contactless limit */
-#define EMV_NOT_SUPPORTED (-1008) /* the step is not built into this kernel (the device library's value) */
+#define EMV_KERNEL_UNSUPPORTED (-24) /* no contactless kernel for the card (same code as above) */
+#define EMV_APP_EXPIRED (-25)        /* application expired */
+#define EMV_FLOW_ERR (-26)           /* card answer or host situation inconsistent with the flow */
+#define EMV_NO_BALANCE (-27)         /* no electronic-cash balance available */
+#define EMV_TEAR_NOT_DONE (-28)      /* anti-tear: the interrupted transaction did not complete */
+#define EMV_TEAR_DONE (-29)          /* anti-tear: the interrupted transaction completed */
+#define EMV_EC_ONLINE (-30)          /* online authorisation requested for the EC application */
+#define EMV_PIN_BYPASS (-32)         /* PIN entry bypassed (PIN callback) */
+#define EMV_LAST_RECORD (-33)        /* reading the last AFL record failed */
+#define EMV_NO_PINPAD (-34)          /* PIN pad not present or not working (PIN callback) */
+#define EMV_PPSE_NOT_FOUND (-35)     /* PPSE answered 6A 82 */
+#define EMV_EC_FORCED (-36)          /* as EMV_EC_ONLINE while the merchant forced online */
+#define EMV_TEST_GPO_6986 (-37)      /* test mode: GET PROCESSING OPTIONS answered 69 86 */
+#define EMV_ONLINE_RESP_ERR (-38)    /* issuer response malformed or without authorisation response code */
+#define EMV_ONLINE_DONE (-40)        /* host online step: exchange done (as 0) */
+#define EMV_GAC_ERR (-73)            /* GENERATE AC answer unusable */
+#define EMV_PAYPASS_LIMIT (-74)      /* amount above the PayPass contactless limit */
+#define EMV_NOT_SUPPORTED (-1008)    /* the step is not built into this kernel (the device library's value) */
 
 /* Positive results of the PayPass mag-stripe flow. */
 #define EMV_MS_NOT_77 183  /* CCC answer not in template 77 */

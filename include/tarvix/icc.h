@@ -1,6 +1,8 @@
 /* Contact IC card reader behind the SP (command class 0x01) and the T variants that reach a
  * reader on the SP's external port. Results: 0, a link code, or -1200 - s for SP status s. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

@@ -3,6 +3,8 @@
  * Requests are bounded by the 3,088-byte buffer: data that does not fit with its header is refused
  * with SDK_PARAMERR before anything is sent. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

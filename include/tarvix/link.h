@@ -54,6 +54,11 @@ TARVIX_API s32 processPadSpRet(u8 ucStatus);     /* -1500 - s */
 TARVIX_API s32 processLoadKeySpRet(u8 ucStatus); /* -1600 - s */
 
 /* ---- process lock on /dev/share_int_dev ------------------------------------------------ */
+/* One process at a time talks to the SP, and an answer carries no command identity: every operation
+ * that sends a command (the families of icc.h, rf.h, mifare.h, thaiid.h, system.h, load.h, prn.h,
+ * lcd.h, scp03.h, and the exchange functions above) expects the caller to hold this lock. The JNI entry
+ * points take it around each call; a native caller takes it, calls, and releases it. Crypto, conversion,
+ * file and debug functions need none. */
 /* 0 when held (or when the node is absent: the call then runs unlocked); SDK_LOCKTIMEOUT. */
 TARVIX_API s32 sdkProcessLock(void);
 TARVIX_API void sdkProcessUnlock(void);

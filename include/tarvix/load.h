@@ -2,6 +2,8 @@
  * Results: 0, the family's mapped status (boot loader and provisioning: -1600 - s unless noted),
  * or the exchange's error code. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS

@@ -3,6 +3,8 @@
  * status s. Pointer arguments must not be null (SDK_PARAMERR); every output below holds the
  * bytes its comment gives and nothing is written past them. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

@@ -2,6 +2,8 @@
  * streamed into the SP's print buffer with flow control, the label printer (0C 35 to 0C 37) and
  * the cash drawer. Results: 0, a code of tarvix/errors.h, or -1400 - s for a printer status s. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

@@ -1,6 +1,8 @@
 /* Contactless reader behind the SP (command class 0x50) and the identity-card reader on the
  * same field (class 0x10). Results: 0, a link code, or -1300 - s for SP status s. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

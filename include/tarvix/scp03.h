@@ -1,6 +1,8 @@
 /* SCP03 secure channel to the SP for contact-card APDUs, always at security level 0x33
  * (command and response MAC and encryption), AES-128 only. The channel state is process-wide. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS

@@ -2,6 +2,8 @@
  * commands (serial numbers, firmware version, beeper, LEDs, clock, device information, random, link
  * test) and the local system functions. Results: 0, the negated SP status, or a code of errors.h. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 

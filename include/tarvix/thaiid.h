@@ -3,6 +3,8 @@
  * SDK_THAIID_PHOTO_ERR_BASE + n (230 + n) photograph chunk n; or the
  * code of the failing contact-card step. */
 #pragma once
+/* Operations that talk to the SP expect the caller to hold the process lock (sdkProcessLock, link.h)
+ * when another process may use the SP; the JNI entry points take it around each call themselves. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS

@@ -3,7 +3,6 @@ package com.pos.base;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import org.junit.jupiter.api.Test;
@@ -17,7 +16,7 @@ class FingerTest {
 
     @Test
     void sendAndReceiveAreBoundedAndReportClearErrors() throws Exception {
-        Path dir = Files.createTempDirectory("finger");
+        Path dir = TempTree.create("finger");
         Path node = dir.resolve("finger0");
         assertEquals(0, new ProcessBuilder("mkfifo", node.toString()).start().waitFor());
 

@@ -24,7 +24,7 @@ class SpsimProgramOwnJvmTest {
 
     @Test
     void hostChannelsReachTheProgram() throws Exception {
-        Path root = Files.createTempDirectory("tarvix-spsim");
+        Path root = TempTree.create("tarvix-spsim");
         Files.createDirectories(root.resolve("dev"));
         Path program = Path.of(System.getenv("TARVIX_BUILD_DIR"), "bin", "tarvix-spsim");
         Process sim = new ProcessBuilder(program.toString(), "--sysroot", root.toString(), "--host-socket", "0")

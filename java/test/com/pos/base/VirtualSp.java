@@ -54,7 +54,7 @@ final class VirtualSp {
     /** Starts the SP once per JVM; returns the temporary sysroot the library now resolves paths under. */
     static synchronized Path sysroot() throws IOException {
         if (sysroot == null) {
-            Path root = Files.createTempDirectory("tarvix-jvm");
+            Path root = TempTree.create("tarvix-jvm");
             Files.createDirectories(root.resolve("dev"));
             endpoint = start(root.toString());
             if (endpoint == null) throw new IOException("virtual SP did not start");
