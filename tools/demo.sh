@@ -106,6 +106,13 @@ DF_KEY=aes:0:00000000000000000000000000000000
 "$BUILD/bin/tarvix" desfire read 010203 1 0 5 --key "$DF_KEY"
 "$BUILD/bin/tarvix" desfire read 010203 1 0 5 || echo "   (without the application key the file stays closed)"
 echo
+echo "== tarvix memcard: an SLE4442 in slot 1, written with its code and read back"
+restart_sp slot1=sle4442
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE || echo "   (writing needs the code)"
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE --code FFFFFF
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 read 64 2
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 verify 123456 || echo "   (a wrong code uses one of three tries)"
+echo
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
