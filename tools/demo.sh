@@ -119,6 +119,9 @@ echo "== tarvix ntag write 4 / read 4 5 (an NTAG215)"
 restart_sp field=ntag215
 "$BUILD/bin/tarvix" ntag write 4 CAFEBABE
 "$BUILD/bin/tarvix" ntag read 4 5
+echo "== tarvix emv (an EMV card signed by a fresh key chain: selection to offline data authentication)"
+restart_sp slot0=emv-dda
+"$BUILD/bin/tarvix" emv
 echo
 
 echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
