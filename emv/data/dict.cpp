@@ -305,11 +305,18 @@ void putBe32(u8* out, u32 v) {
     out[3] = static_cast<u8>(v);
 }
 
+// Position of each row's bounds in the bounds table (-1: none), so a length check is one lookup.
+constexpr std::array<short, kRows> makeBoundsOfRow() {
+    std::array<short, kRows> at{};
+    for (auto& a : at) a = -1;
+    for (std::size_t b = 0; kBounds[b].index != kEndIndex; ++b) at[kBounds[b].index] = static_cast<short>(b);
+    return at;
+}
+constexpr auto kBoundsOfRow = makeBoundsOfRow();
+
 const DataLenEntry* boundsOf(u8 index) {
-    for (const DataLenEntry* b = _gtDatalen; b->index != kEndIndex; ++b) {
-        if (b->index == index) return b;
-    }
-    return nullptr;
+    if (index >= kRows || kBoundsOfRow[index] < 0) return nullptr;
+    return _gtDatalen + kBoundsOfRow[index];
 }
 
 constexpr u8 kIctiMax = 10;
