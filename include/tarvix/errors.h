@@ -59,16 +59,26 @@
 #define SDK_RF_CARDPRESENT (SDK_RFERR_BASE - 7)
 #define SDK_RF_NOTIDCARD (SDK_RFERR_BASE - 8)
 #define SDK_RF_BADREQUEST (SDK_RFERR_BASE - 9)
-#define SDK_RF_WRONGKIND (SDK_RFERR_BASE - 11)  /* the card in the field does not take the command */
-#define SDK_RF_AUTHFAILED (SDK_RFERR_BASE - 16) /* wrong key or password */
-#define SDK_RF_NOTAUTH (SDK_RFERR_BASE - 17)    /* the block or page needs an authentication first */
-#define SDK_RF_DENIED (SDK_RFERR_BASE - 18)     /* the card's access conditions forbid it */
-#define SDK_RF_NOTVALUE (SDK_RFERR_BASE - 19)   /* not a value block */
-#define SDK_RF_OVERFLOW (SDK_RFERR_BASE - 20)   /* value out of range */
-#define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21) /* not at the card's security level */
-#define SDK_RF_RANGE (SDK_RFERR_BASE - 22)      /* no such block, page or sector */
-#define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)  /* the card refused a parameter */
-#define SDK_SP_UNKNOWNCMD (-254)                /* the SP (or its boot loader) does not know the command */
+#define SDK_RF_WRONGKIND (SDK_RFERR_BASE - 11)     /* the card in the field does not take the command */
+#define SDK_RF_AUTHFAILED (SDK_RFERR_BASE - 16)    /* wrong key or password */
+#define SDK_RF_NOTAUTH (SDK_RFERR_BASE - 17)       /* the block or page needs an authentication first */
+#define SDK_RF_DENIED (SDK_RFERR_BASE - 18)        /* the card's access conditions forbid it */
+#define SDK_RF_NOTVALUE (SDK_RFERR_BASE - 19)      /* not a value block */
+#define SDK_RF_OVERFLOW (SDK_RFERR_BASE - 20)      /* value out of range */
+#define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21)    /* not at the card's security level */
+#define SDK_RF_RANGE (SDK_RFERR_BASE - 22)         /* no such block, page or sector */
+#define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)     /* the card refused a parameter */
+#define SDK_SP_UNKNOWNCMD (-254)                   /* the SP (or its boot loader) does not know the command */
+#define SDK_MAG_NOSWIPE (SDK_MAGERR_BASE - 1)      /* no card swiped since the last clear */
+#define SDK_MAG_NOTOPEN (SDK_MAGERR_BASE - 2)      /* the head is not enabled */
+#define SDK_PAD_BADREQUEST (SDK_PADERR_BASE - 1)   /* PIN pad request refused */
+#define SDK_PAD_NOKEY (SDK_PADERR_BASE - 2)        /* no such key loaded */
+#define SDK_PAD_BADLENGTH (SDK_PADERR_BASE - 3)    /* data not a whole number of blocks */
+#define SDK_PAD_PINPENDING (SDK_PADERR_BASE - 4)   /* PIN entry still running: no Enter yet */
+#define SDK_PAD_PINCANCELLED (SDK_PADERR_BASE - 5) /* PIN entry cancelled */
+#define SDK_PAD_PINTIMEOUT (SDK_PADERR_BASE - 6)   /* PIN entry timed out */
+#define SDK_PAD_NOPIN (SDK_PADERR_BASE - 7)        /* no PIN entered to use */
+#define SDK_PAD_NOCARD (SDK_PADERR_BASE - 8)       /* offline PIN: no powered card in the slot */
 
 /* A short English text for a result code (never null). A family code without a text of its own
  * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
@@ -172,6 +182,26 @@ static inline const char* tarvix_error_text(int code) {
             return "no such block, page or sector";
         case SDK_RF_CARDPARAM:
             return "parameter refused by the card";
+        case SDK_MAG_NOSWIPE:
+            return "no card swiped";
+        case SDK_MAG_NOTOPEN:
+            return "magnetic stripe reader not open";
+        case SDK_PAD_BADREQUEST:
+            return "PIN pad request refused";
+        case SDK_PAD_NOKEY:
+            return "no such key in the PIN pad";
+        case SDK_PAD_BADLENGTH:
+            return "data length not a whole number of blocks";
+        case SDK_PAD_PINPENDING:
+            return "PIN entry not finished";
+        case SDK_PAD_PINCANCELLED:
+            return "PIN entry cancelled";
+        case SDK_PAD_PINTIMEOUT:
+            return "PIN entry timed out";
+        case SDK_PAD_NOPIN:
+            return "no PIN entered";
+        case SDK_PAD_NOCARD:
+            return "no powered card for the offline PIN";
         default:
             break;
     }

@@ -35,6 +35,9 @@ const TextCase kDeviceTexts[] = {
     {"ThaiIdField4", 229, "Thai ID field 4 read failed"},
     {"ThaiIdLastPhotoChunk", 249, "Thai ID photograph read failed"},
     {"PrinterBusy", 520, "printer busy"},
+    {"PinEntryNotFinished", -1504, "PIN entry not finished"},
+    {"PinPadStatusWithoutText", -1550, "PIN pad error"},
+    {"NoSwipe", -1101, "no card swiped"},
     {"BeyondEveryFamily", -8000, "unknown error"},
 };
 
