@@ -1,6 +1,8 @@
-// Big-number core: Montgomery products on 64-bit limbs (row products, mulx rows on x86-64,
-// a dedicated square), binary exponentiation for public exponents, a fixed 5-bit window
-// with masked table reads for private ones, and 64-bit-limb long division for reductions.
+// Big-number core: Montgomery products on 64-bit limbs, or 32-bit ones where the compiler
+// has no 128-bit product (row products, mulx rows on x86-64, a dedicated square), binary
+// exponentiation for public exponents, a fixed 5-bit window with masked table reads for
+// private ones. Long division serves public values only; the private path reduces by
+// Montgomery products and masked subtractions.
 #include "common/crypto/bignum.h"
 
 #include <cstring>
@@ -12,7 +14,17 @@ namespace {
 using u8 = std::uint8_t;
 using u32 = std::uint32_t;
 using u64 = std::uint64_t;
-using u128 = unsigned __int128;
+
+using Wide = WideLimb;
+constexpr int kDigitsPerLimb = kLimbBits / 32;
+
+inline int clzLimb(Limb v) {
+    if constexpr (kLimbBits == 64) {
+        return __builtin_clzll(v);
+    } else {
+        return __builtin_clz(v);
+    }
+}
 
 constexpr int kWindow = 5;
 constexpr int kTable = 1 << kWindow;
@@ -34,30 +46,37 @@ bool fromBytes(Limb* a, int n, const u8* b, std::size_t len) {
     std::memset(a, 0, sizeof(Limb) * std::size_t(n));
     for (std::size_t i = 0; i < len; ++i) {
         u8 v = b[len - 1 - i];
-        if (i / 8 >= std::size_t(n)) {
+        if (i / sizeof(Limb) >= std::size_t(n)) {
             if (v != 0) return false;
             continue;
         }
-        a[i / 8] |= Limb(v) << (8 * (i % 8));
+        a[i / sizeof(Limb)] |= Limb(v) << (8 * (i % sizeof(Limb)));
     }
     return true;
 }
 
 void toBytes(u8* out, std::size_t len, const Limb* a, int n) {
     for (std::size_t i = 0; i < len; ++i) {
-        std::size_t limb = i / 8;
-        out[len - 1 - i] = limb < std::size_t(n) ? u8(a[limb] >> (8 * (i % 8))) : 0;
+        std::size_t limb = i / sizeof(Limb);
+        out[len - 1 - i] = limb < std::size_t(n) ? u8(a[limb] >> (8 * (i % sizeof(Limb)))) : 0;
     }
 }
 
+inline int limbsOfDigits(int digits) { return (digits + kDigitsPerLimb - 1) / kDigitsPerLimb; }
+
 void limbsFrom32(Limb* a, const u32* d, int digits) {
-    for (int i = 0; i < (digits + 1) / 2; ++i) {
-        a[i] = d[2 * i] | (2 * i + 1 < digits ? Limb(d[2 * i + 1]) << 32 : 0);
+    for (int i = 0; i < limbsOfDigits(digits); ++i) {
+        Limb v = 0;
+        for (int k = 0; k < kDigitsPerLimb && kDigitsPerLimb * i + k < digits; ++k) {
+            v |= Limb(d[kDigitsPerLimb * i + k]) << (32 * k % kLimbBits);
+        }
+        a[i] = v;
     }
 }
 
 // a mod m over limbs (a of an limbs, m of mn limbs, top one not zero), into r (mn
-// limbs): long division on 64-bit limbs, the quotient digits thrown away.
+// limbs): long division on whole limbs, the quotient digits thrown away. Public values only:
+// its steps follow the numbers.
 bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
     an = sigLimbs(a, an);
     if (mn <= 0 || mn > kMaxLimbs || an > 2 * kMaxLimbs + 1 || m[mn - 1] == 0) return false;
@@ -66,49 +85,49 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
         std::memset(r + an, 0, sizeof(Limb) * std::size_t(mn - an));
         return true;
     }
-    const int s = __builtin_clzll(m[mn - 1]);
-    auto shl = [s](Limb hi, Limb lo) { return s == 0 ? hi : Limb((hi << s) | (lo >> (64 - s))); };
+    const int s = clzLimb(m[mn - 1]);
+    auto shl = [s](Limb hi, Limb lo) { return s == 0 ? hi : Limb((hi << s) | (lo >> (kLimbBits - s))); };
     Limb vn[kMaxLimbs], un[2 * kMaxLimbs + 2];
     for (int i = mn - 1; i > 0; --i) vn[i] = shl(m[i], m[i - 1]);
     vn[0] = m[0] << s;
-    un[an] = s == 0 ? 0 : a[an - 1] >> (64 - s);
+    un[an] = s == 0 ? 0 : a[an - 1] >> (kLimbBits - s);
     for (int i = an - 1; i > 0; --i) un[i] = shl(a[i], a[i - 1]);
     un[0] = a[0] << s;
     const Limb vTop = vn[mn - 1], vNext = mn > 1 ? vn[mn - 2] : 0;
     for (int j = an - mn; j >= 0; --j) {
         // Estimate from the top two limbs, corrected with the third: at most one too large after.
-        const u128 top = (u128(un[j + mn]) << 64) | un[j + mn - 1];
-        u128 qhat = top / vTop;
-        u128 rhat = top % vTop;
+        const Wide top = (Wide(un[j + mn]) << kLimbBits) | un[j + mn - 1];
+        Wide qhat = top / vTop;
+        Wide rhat = top % vTop;
         const Limb third = mn > 1 ? un[j + mn - 2] : 0;
-        while ((qhat >> 64) != 0 || u128(Limb(qhat)) * vNext > ((rhat << 64) | third)) {
+        while ((qhat >> kLimbBits) != 0 || Wide(Limb(qhat)) * vNext > ((rhat << kLimbBits) | third)) {
             --qhat;
             rhat += vTop;
-            if ((rhat >> 64) != 0) break;
+            if ((rhat >> kLimbBits) != 0) break;
         }
         const Limb q = Limb(qhat);
         Limb mulCarry = 0, borrow = 0;
         for (int i = 0; i < mn; ++i) {
-            const u128 p = u128(q) * vn[i] + mulCarry;
-            mulCarry = Limb(p >> 64);
-            const u128 d = u128(un[i + j]) - Limb(p) - borrow;
+            const Wide p = Wide(q) * vn[i] + mulCarry;
+            mulCarry = Limb(p >> kLimbBits);
+            const Wide d = Wide(un[i + j]) - Limb(p) - borrow;
             un[i + j] = Limb(d);
-            borrow = Limb(d >> 64) & 1;
+            borrow = Limb(d >> kLimbBits) & 1;
         }
-        const u128 d = u128(un[j + mn]) - mulCarry - borrow;
+        const Wide d = Wide(un[j + mn]) - mulCarry - borrow;
         un[j + mn] = Limb(d);
-        if ((Limb(d >> 64) & 1) != 0) {
+        if ((Limb(d >> kLimbBits) & 1) != 0) {
             // The estimate was one too large: add the divisor back once.
             Limb carry = 0;
             for (int i = 0; i < mn; ++i) {
-                const u128 sum = u128(un[i + j]) + vn[i] + carry;
+                const Wide sum = Wide(un[i + j]) + vn[i] + carry;
                 un[i + j] = Limb(sum);
-                carry = Limb(sum >> 64);
+                carry = Limb(sum >> kLimbBits);
             }
             un[j + mn] += carry;
         }
     }
-    for (int i = 0; i < mn - 1; ++i) r[i] = s == 0 ? un[i] : Limb((un[i] >> s) | (un[i + 1] << (64 - s)));
+    for (int i = 0; i < mn - 1; ++i) r[i] = s == 0 ? un[i] : Limb((un[i] >> s) | (un[i + 1] << (kLimbBits - s)));
     r[mn - 1] = un[mn - 1] >> s;
     wipe(un, sizeof un);
     wipe(vn, sizeof vn);
@@ -118,17 +137,17 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
 struct Mont {
     int n;
     Limb m[kMaxLimbs];
-    Limb n0;              // -m^-1 mod 2^64
-    Limb rr[kMaxLimbs];   // R^2 mod m, R = 2^(64 n)
+    Limb n0;              // -m^-1 mod 2^kLimbBits
+    Limb rr[kMaxLimbs];   // R^2 mod m, R = 2^(kLimbBits n)
     Limb one[kMaxLimbs];  // R mod m
     // Work space of every product, wiped with the context instead of per product.
     mutable Limb t[2 * kMaxLimbs];
     mutable Limb d[kMaxLimbs];
 };
 
-// withR: also R mod m and R^2 mod m, which only the private path needs; the
-// public path brings its base in by one division instead.
-bool montSetup(Mont& c, const Limb* m, int n, bool withR) {
+// The modulus and -m^-1; R mod m and R^2 mod m come from secretConstants where needed
+// (the public path brings its base in by one division instead).
+bool montSetup(Mont& c, const Limb* m, int n) {
     n = sigLimbs(m, n);
     if (n == 0 || (m[0] & 1) == 0 || n > kMaxLimbs) return false;
     c.n = n;
@@ -136,13 +155,7 @@ bool montSetup(Mont& c, const Limb* m, int n, bool withR) {
     Limb inv = m[0];
     for (int i = 0; i < 5; ++i) inv *= 2 - m[0] * inv;
     c.n0 = ~inv + 1;
-    if (!withR) return true;
-    Limb big[2 * kMaxLimbs + 1] = {};
-    big[2 * n] = 1;
-    if (!modLimbs(c.rr, big, 2 * n + 1, m, n)) return false;
-    big[2 * n] = 0;
-    big[n] = 1;
-    return modLimbs(c.one, big, n + 1, m, n);
+    return true;
 }
 
 // x R mod m for x below m: Montgomery form by one division.
@@ -155,7 +168,7 @@ void toMont(Limb* r, const Limb* x, const Mont& c) {
 
 bool portableRows = false;
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && TARVIX_BN_LIMB_BITS == 64
 #include <cpuid.h>
 #define TARVIX_BN_ADX 1
 // mulx with two independent carry chains (adcx on the low halves, adox on the high
@@ -320,20 +333,20 @@ inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb 
     if (haveAdx()) return mulAddRowAdx(t, a, std::size_t(n), b);
 #endif
     for (; j + 4 <= n; j += 4) {
-        u128 p0 = u128(a[j]) * b + t[j] + carry;
+        Wide p0 = Wide(a[j]) * b + t[j] + carry;
         t[j] = Limb(p0);
-        u128 p1 = u128(a[j + 1]) * b + t[j + 1] + Limb(p0 >> 64);
+        Wide p1 = Wide(a[j + 1]) * b + t[j + 1] + Limb(p0 >> kLimbBits);
         t[j + 1] = Limb(p1);
-        u128 p2 = u128(a[j + 2]) * b + t[j + 2] + Limb(p1 >> 64);
+        Wide p2 = Wide(a[j + 2]) * b + t[j + 2] + Limb(p1 >> kLimbBits);
         t[j + 2] = Limb(p2);
-        u128 p3 = u128(a[j + 3]) * b + t[j + 3] + Limb(p2 >> 64);
+        Wide p3 = Wide(a[j + 3]) * b + t[j + 3] + Limb(p2 >> kLimbBits);
         t[j + 3] = Limb(p3);
-        carry = Limb(p3 >> 64);
+        carry = Limb(p3 >> kLimbBits);
     }
     for (; j < n; ++j) {
-        u128 p = u128(a[j]) * b + t[j] + carry;
+        Wide p = Wide(a[j]) * b + t[j] + carry;
         t[j] = Limb(p);
-        carry = Limb(p >> 64);
+        carry = Limb(p >> kLimbBits);
     }
     return carry;
 }
@@ -352,17 +365,17 @@ void montReduce(Limb* r, const Mont& c) {
 #endif
         for (int i = 0; i < n; ++i) {
             const Limb carry = mulAddRow(t + i, m, n, t[i] * c.n0);
-            const u128 s = u128(t[i + n]) + carry + top;
+            const Wide s = Wide(t[i + n]) + carry + top;
             t[i + n] = Limb(s);
-            top = Limb(s >> 64);
+            top = Limb(s >> kLimbBits);
         }
     const Limb* u = t + n;
     Limb* d = c.d;
     Limb borrow = 0;
     for (int j = 0; j < n; ++j) {
-        const u128 s = u128(u[j]) - m[j] - borrow;
+        const Wide s = Wide(u[j]) - m[j] - borrow;
         d[j] = Limb(s);
-        borrow = Limb(s >> 64) & 1;
+        borrow = Limb(s >> kLimbBits) & 1;
     }
     const Limb keepU = Limb(0) - Limb(borrow > top);  // all ones when u < m
     for (int j = 0; j < n; ++j) r[j] = (u[j] & keepU) | (d[j] & ~keepU);
@@ -400,23 +413,83 @@ void montSqr(Limb* r, const Limb* a, const Mont& c) {
     Limb shifted = 0, carry = 0;
     for (int i = 0; i < n; ++i) {
         const Limb lo = t[2 * i], hi = t[2 * i + 1];
-        const u128 sq = u128(a[i]) * a[i];
-        const u128 s0 = u128((lo << 1) | shifted) + Limb(sq) + carry;
+        const Wide sq = Wide(a[i]) * a[i];
+        const Wide s0 = Wide((lo << 1) | shifted) + Limb(sq) + carry;
         t[2 * i] = Limb(s0);
-        const u128 s1 = u128((hi << 1) | (lo >> 63)) + Limb(sq >> 64) + Limb(s0 >> 64);
+        const Wide s1 = Wide((hi << 1) | (lo >> (kLimbBits - 1))) + Limb(sq >> kLimbBits) + Limb(s0 >> kLimbBits);
         t[2 * i + 1] = Limb(s1);
-        carry = Limb(s1 >> 64);
-        shifted = hi >> 63;
+        carry = Limb(s1 >> kLimbBits);
+        shifted = hi >> (kLimbBits - 1);
     }
     montReduce(r, c);
+}
+
+int bitLength(const Limb* e, int n);
+
+// r = 2 r mod m for r below m: the subtraction is always done and kept by a mask.
+void doubleMod(Limb* r, const Mont& c) {
+    const int n = c.n;
+    Limb carry = 0, borrow = 0;
+    for (int j = 0; j < n; ++j) {
+        const Limb v = r[j];
+        r[j] = Limb(v << 1) | carry;
+        carry = v >> (kLimbBits - 1);
+    }
+    for (int j = 0; j < n; ++j) {
+        const Wide s = Wide(r[j]) - c.m[j] - borrow;
+        c.d[j] = Limb(s);
+        borrow = Limb(s >> kLimbBits) & 1;
+    }
+    const Limb keep = Limb(0) - (borrow & ~carry & 1);  // all ones when 2r < m
+    for (int j = 0; j < n; ++j) r[j] = (r[j] & keep) | (c.d[j] & ~keep);
+}
+
+// R mod m and R^2 mod m for a secret modulus, without division: 2^(bits-1) doubled up to
+// R, then doublings and Montgomery squares (each doubles the power of two) up to R^2.
+// Only the bit length of m steers the steps.
+bool secretConstants(Mont& c) {
+    const int n = c.n;
+    const int bits = bitLength(c.m, n);
+    if (bits < 2) return false;
+    std::memset(c.one, 0, sizeof c.one);
+    c.one[(bits - 1) / kLimbBits] = Limb(1) << ((bits - 1) % kLimbBits);
+    for (int i = bits - 1; i < kLimbBits * n; ++i) doubleMod(c.one, c);
+    // R^2 = 2^(k 2^s) R with k odd: k doublings of R, then s squares.
+    int k = kLimbBits * n, s = 0;
+    while (k % 2 == 0) {
+        k /= 2;
+        ++s;
+    }
+    std::memcpy(c.rr, c.one, sizeof(Limb) * std::size_t(n));
+    for (int i = 0; i < k; ++i) doubleMod(c.rr, c);
+    for (int i = 0; i < s; ++i) montSqr(c.rr, c.rr, c);
+    return true;
+}
+
+// r = x mod m for x of xn limbs, without division: from the top limb group down,
+// acc = (acc R + group) R^-1 by one reduction, then times R^2 back to acc R + group.
+void reduceSecret(Limb* r, const Limb* x, int xn, const Mont& c) {
+    const int n = c.n;
+    Limb acc[kMaxLimbs] = {};
+    for (int top = (xn + n - 1) / n * n; top > 0; top -= n) {
+        for (int j = 0; j < n; ++j) {
+            const int i = top - n + j;
+            c.t[j] = i < xn ? x[i] : 0;
+        }
+        std::memcpy(c.t + n, acc, sizeof(Limb) * std::size_t(n));
+        montReduce(acc, c);
+        montMul(acc, acc, c.rr, c);
+    }
+    std::memcpy(r, acc, sizeof(Limb) * std::size_t(n));
+    wipe(acc, sizeof acc);
 }
 
 int bitLength(const Limb* e, int n) {
     n = sigLimbs(e, n);
     if (n == 0) return 0;
-    return 64 * (n - 1) + (64 - __builtin_clzll(e[n - 1]));
+    return kLimbBits * (n - 1) + (kLimbBits - clzLimb(e[n - 1]));
 }
-inline int bitAt(const Limb* e, int i) { return int((e[i / 64] >> (i % 64)) & 1); }
+inline int bitAt(const Limb* e, int i) { return int((e[i / kLimbBits] >> (i % kLimbBits)) & 1); }
 
 // r = b^e mod m, b below m. Public exponents: square and multiply on the set bits.
 void expPublic(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
@@ -455,7 +528,7 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
             for (int j = 0; j < n; ++j) pick[j] |= table[i][j] & mask;
         }
     };
-    const int bits = 64 * en;
+    const int bits = kLimbBits * en;
     const int windows = (bits + kWindow - 1) / kWindow;
     std::memcpy(acc, c.one, sizeof(Limb) * std::size_t(n));
     for (int w = windows - 1; w >= 0; --w) {
@@ -476,10 +549,11 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
 }
 
 // Limb count of a byte length.
-inline int limbsOf(std::size_t len) { return int((len + 7) / 8); }
+inline int limbsOf(std::size_t len) { return int((len + sizeof(Limb) - 1) / sizeof(Limb)); }
 }  // namespace
 
 void usePortableRows(bool on) { portableRows = on; }
+int limbBits() { return kLimbBits; }
 
 int digits32(const u32* a, int n) {
     while (n > 0 && a[n - 1] == 0) --n;
@@ -560,17 +634,17 @@ bool modExp32(u32* r, const u32* b, const u32* e, int eDigits, const u32* m, int
     int md = digits32(m, mDigits);
     if (md == 0 || mDigits > kMaxDigits || eDigits > kMaxDigits) return false;
     Limb ml[kMaxLimbs] = {}, bl[kMaxLimbs] = {}, el[kMaxLimbs] = {}, rl[kMaxLimbs] = {};
-    int mn = (md + 1) / 2;
+    int mn = limbsOfDigits(md);
     limbsFrom32(ml, m, md);
     limbsFrom32(el, e, eDigits);
     // Reduce the base first: callers of the digit interface may pass any value.
     Limb braw[kMaxLimbs] = {};
     limbsFrom32(braw, b, mDigits);
-    modLimbs(bl, braw, (mDigits + 1) / 2, ml, mn);
+    modLimbs(bl, braw, limbsOfDigits(mDigits), ml, mn);
     if (ml[0] & 1) {
         Mont c;
-        montSetup(c, ml, mn, false);
-        expPublic(rl, bl, el, (eDigits + 1) / 2, c);
+        montSetup(c, ml, mn);
+        expPublic(rl, bl, el, limbsOfDigits(eDigits), c);
         wipe(&c, sizeof c);
     } else {
         // Even moduli never come from RSA; square and multiply with long division.
@@ -582,9 +656,9 @@ bool modExp32(u32* r, const u32* b, const u32* e, int eDigits, const u32* m, int
                 for (int a = 0; a < mn; ++a) {
                     Limb carry = 0;
                     for (int k = 0; k < mn; ++k) {
-                        u128 p = u128(acc[a]) * x[k] + prod[a + k] + carry;
+                        Wide p = Wide(acc[a]) * x[k] + prod[a + k] + carry;
                         prod[a + k] = Limb(p);
-                        carry = Limb(p >> 64);
+                        carry = Limb(p >> kLimbBits);
                     }
                     prod[a + mn] = carry;
                 }
@@ -596,7 +670,7 @@ bool modExp32(u32* r, const u32* b, const u32* e, int eDigits, const u32* m, int
         std::memcpy(rl, acc, sizeof acc);
     }
     std::memset(r, 0, sizeof(u32) * std::size_t(mDigits));
-    for (int i = 0; i < md; ++i) r[i] = u32(rl[i / 2] >> (32 * (i % 2)));
+    for (int i = 0; i < md; ++i) r[i] = u32(rl[i / kDigitsPerLimb] >> (32 * (i % kDigitsPerLimb)));
     wipe(bl, sizeof bl);
     wipe(braw, sizeof braw);
     wipe(rl, sizeof rl);
@@ -616,7 +690,7 @@ Status publicOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, co
     }
     if (!fromBytes(ex, kMaxLimbs, e, eLen)) return Status::BadModulus;
     Mont c;
-    if (!montSetup(c, m, mn, false)) return Status::BadModulus;
+    if (!montSetup(c, m, mn)) return Status::BadModulus;
     expPublic(r, x, ex, kMaxLimbs, c);
     toBytes(out, outLen, r, mn);
     wipe(&c, sizeof c);
@@ -646,49 +720,50 @@ Status crtOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, const
     fromBytes(w.dq, kMaxLimbs, k.dq, k.primeLen);
     fromBytes(w.qinv, kMaxLimbs, k.qinv, k.primeLen);
     const int pn = sigLimbs(w.p, lp), qn = sigLimbs(w.q, lp);
-    if (!montSetup(w.cp, w.p, pn, true) || !montSetup(w.cq, w.q, qn, true)) return Status::BadModulus;
-    modLimbs(w.xp, w.x, nn, w.p, pn);
-    modLimbs(w.xq, w.x, nn, w.q, qn);
+    if (!montSetup(w.cp, w.p, pn) || !montSetup(w.cq, w.q, qn)) return Status::BadModulus;
+    if (!secretConstants(w.cp) || !secretConstants(w.cq)) return Status::BadModulus;
+    reduceSecret(w.xp, w.x, nn, w.cp);
+    reduceSecret(w.xq, w.x, nn, w.cq);
     expSecret(w.mp, w.xp, w.dp, pn, w.cp);
     expSecret(w.mq, w.xq, w.dq, qn, w.cq);
     // h = (m_p - m_q) q^-1 mod p. m_q is reduced mod p first: q may exceed p.
     Limb mqp[kMaxLimbs] = {};
-    modLimbs(mqp, w.mq, qn, w.p, pn);
+    reduceSecret(mqp, w.mq, qn, w.cp);
     Limb borrow = 0;
     for (int j = 0; j < pn; ++j) {
-        u128 s = u128(w.mp[j]) - mqp[j] - borrow;
+        Wide s = Wide(w.mp[j]) - mqp[j] - borrow;
         w.h[j] = Limb(s);
-        borrow = Limb(s >> 64) & 1;
+        borrow = Limb(s >> kLimbBits) & 1;
     }
-    if (borrow) {
-        Limb carry = 0;
-        for (int j = 0; j < pn; ++j) {
-            u128 s = u128(w.h[j]) + w.p[j] + carry;
-            w.h[j] = Limb(s);
-            carry = Limb(s >> 64);
-        }
+    // p added back under a mask when the difference went below zero.
+    const Limb addP = Limb(0) - borrow;
+    Limb carry = 0;
+    for (int j = 0; j < pn; ++j) {
+        Wide s = Wide(w.h[j]) + (w.p[j] & addP) + carry;
+        w.h[j] = Limb(s);
+        carry = Limb(s >> kLimbBits);
     }
     // Both factors below p: one Montgomery product with R^2 folded in gives h q^-1 mod p.
     Limb qinvR[kMaxLimbs];
-    modLimbs(qinvR, w.qinv, lp, w.p, pn);
+    reduceSecret(qinvR, w.qinv, lp, w.cp);
     montMul(qinvR, qinvR, w.cp.rr, w.cp);
     montMul(w.h, w.h, qinvR, w.cp);
     // m = h q + m_q.
     std::memset(w.t, 0, sizeof w.t);
     for (int a = 0; a < pn; ++a) {
-        Limb carry = 0;
+        Limb rowCarry = 0;
         for (int b = 0; b < qn; ++b) {
-            u128 p = u128(w.h[a]) * w.q[b] + w.t[a + b] + carry;
+            Wide p = Wide(w.h[a]) * w.q[b] + w.t[a + b] + rowCarry;
             w.t[a + b] = Limb(p);
-            carry = Limb(p >> 64);
+            rowCarry = Limb(p >> kLimbBits);
         }
-        w.t[a + qn] = carry;
+        w.t[a + qn] = rowCarry;
     }
-    Limb carry = 0;
+    carry = 0;
     for (int j = 0; j < 2 * kMaxLimbs; ++j) {
-        u128 s = u128(w.t[j]) + (j < qn ? w.mq[j] : 0) + carry;
+        Wide s = Wide(w.t[j]) + (j < qn ? w.mq[j] : 0) + carry;
         w.t[j] = Limb(s);
-        carry = Limb(s >> 64);
+        carry = Limb(s >> kLimbBits);
     }
     toBytes(out, outLen, w.t, nn);
     wipe(mqp, sizeof mqp);

@@ -1,21 +1,43 @@
-// Big-number core under both libraries' RSA interfaces: 64-bit limbs, Montgomery
-// multiplication, long division (32-bit digits for the NN_ face), raw RSA public and CRT operations.
+// Big-number core under both libraries' RSA interfaces: Montgomery multiplication, long
+// division (32-bit digits for the NN_ face), raw RSA public and CRT operations.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+// Limb width, fixed at compile time: 64-bit limbs need the compiler's 128-bit product,
+// which 32-bit targets lack. A build may ask for 32 anywhere (the tests do, on 64-bit hosts).
+#if !defined(TARVIX_BN_LIMB_BITS)
+#if defined(__SIZEOF_INT128__) && UINTPTR_MAX > 0xFFFFFFFFu
+#define TARVIX_BN_LIMB_BITS 64
+#else
+#define TARVIX_BN_LIMB_BITS 32
+#endif
+#endif
+
 namespace crypto::bn {
 
+#if TARVIX_BN_LIMB_BITS == 64
 using Limb = std::uint64_t;
+using WideLimb = unsigned __int128;
+#elif TARVIX_BN_LIMB_BITS == 32
+using Limb = std::uint32_t;
+using WideLimb = std::uint64_t;
+#else
+#error "TARVIX_BN_LIMB_BITS is 32 or 64"
+#endif
+inline constexpr int kLimbBits = TARVIX_BN_LIMB_BITS;
 // 2,112 bits: the kernel's 130-unit (260-byte) numbers and the device's 2,048-bit moduli.
-inline constexpr int kMaxLimbs = 33;
-inline constexpr int kMaxDigits = 2 * kMaxLimbs;  // 32-bit digits
+inline constexpr int kMaxBits = 2112;
+inline constexpr int kMaxLimbs = kMaxBits / kLimbBits;
+inline constexpr int kMaxDigits = kMaxBits / 32;  // 32-bit digits
 // Longest dividend: a double-length product plus the digits of R^2.
 inline constexpr int kMaxDividend = 2 * kMaxDigits + 4;
 
 // Tests: run the portable limb rows even where the processor has a faster path,
 // so both are proven on the same machine.
 void usePortableRows(bool on);
+// The limb width this core was built with (tests check they reach the build they meant).
+int limbBits();
 
 // Significant 32-bit digits of a (n digits).
 int digits32(const std::uint32_t* a, int n);

@@ -15,6 +15,23 @@ using oracle::Bytes;
 using testsupport::fromHex;
 using testsupport::toHex;
 
+// Runs a body on every AES path this processor can execute: its AES instructions when
+// it has them, and the table-free software path every processor has.
+class AesPaths {
+public:
+    ~AesPaths() { crypto::aesUseSoftware(false); }
+    template <typename F>
+    void each(F body) {
+        for (bool software : {false, true}) {
+            if (!software && !crypto::aesHardwareAvailable()) continue;
+            crypto::aesUseSoftware(software);
+            SCOPED_TRACE(software ? "software AES" : "AES instructions");
+            ASSERT_EQ(crypto::aesPath(), software ? crypto::AesPath::Software : crypto::AesPath::Hardware);
+            body();
+        }
+    }
+};
+
 struct Vector {
     const char* name;
     const char* key;
@@ -38,30 +55,55 @@ TEST_P(AesVectors, EncryptsAndDecryptsInPlace) {
     const Vector& v = GetParam();
     Bytes key = fromHex(v.key), iv = fromHex(v.iv), plain = fromHex(v.plain);
     const u8* ivp = iv.empty() ? nullptr : iv.data();
-    AES_Init(key.data());
-    Bytes buf = plain;
-    AES_Encrypt(buf.data(), buf.data(), s32(buf.size()), ivp);
-    EXPECT_EQ(toHex(buf), toHex(fromHex(v.cipher)));
-    AES_Decrypt(buf.data(), buf.data(), s32(buf.size()), ivp);
-    EXPECT_EQ(toHex(buf), toHex(plain));
+    AesPaths().each([&] {
+        AES_Init(key.data());
+        Bytes buf = plain;
+        AES_Encrypt(buf.data(), buf.data(), s32(buf.size()), ivp);
+        EXPECT_EQ(toHex(buf), toHex(fromHex(v.cipher)));
+        AES_Decrypt(buf.data(), buf.data(), s32(buf.size()), ivp);
+        EXPECT_EQ(toHex(buf), toHex(plain));
+    });
 }
 INSTANTIATE_TEST_SUITE_P(Published, AesVectors, ::testing::ValuesIn(kVectors),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Aes, RandomDataAgreesWithOpenSslInBothModes) {
-    std::mt19937 rng(21);
-    for (int i = 0; i < 50; ++i) {
-        Bytes key = oracle::randomBytes(rng, 16), iv = oracle::randomBytes(rng, 16);
-        Bytes in = oracle::randomBytes(rng, 16 * (1 + i % 8));
-        AES_Init(key.data());
-        for (bool cbc : {false, true}) {
-            Bytes out(in.size()), back(in.size());
-            AES_Encrypt(in.data(), out.data(), s32(in.size()), cbc ? iv.data() : nullptr);
-            ASSERT_EQ(toHex(out), toHex(oracle::aes128(key, cbc ? iv : Bytes{}, in, true)));
-            AES_Decrypt(back.data(), out.data(), s32(out.size()), cbc ? iv.data() : nullptr);
-            ASSERT_EQ(toHex(back), toHex(in));
+    AesPaths().each([] {
+        std::mt19937 rng(21);
+        for (int i = 0; i < 50; ++i) {
+            Bytes key = oracle::randomBytes(rng, 16), iv = oracle::randomBytes(rng, 16);
+            Bytes in = oracle::randomBytes(rng, 16 * (1 + i % 8));
+            AES_Init(key.data());
+            for (bool cbc : {false, true}) {
+                Bytes out(in.size()), back(in.size());
+                AES_Encrypt(in.data(), out.data(), s32(in.size()), cbc ? iv.data() : nullptr);
+                ASSERT_EQ(toHex(out), toHex(oracle::aes128(key, cbc ? iv : Bytes{}, in, true)));
+                AES_Decrypt(back.data(), out.data(), s32(out.size()), cbc ? iv.data() : nullptr);
+                ASSERT_EQ(toHex(back), toHex(in));
+            }
         }
-    }
+    });
+}
+
+// The instruction paths take blocks in groups and CBC decryption works back through the
+// buffer group by group: every length around the group edges, in place, against OpenSSL.
+TEST(Aes, InPlaceBuffersAcrossGroupEdgesAgreeWithOpenSsl) {
+    AesPaths().each([] {
+        std::mt19937 rng(23);
+        Bytes key = oracle::randomBytes(rng, 16), iv = oracle::randomBytes(rng, 16);
+        AES_Init(key.data());
+        for (int blocks = 1; blocks <= 26; ++blocks) {
+            SCOPED_TRACE(blocks);
+            Bytes in = oracle::randomBytes(rng, 16 * std::size_t(blocks));
+            for (bool cbc : {false, true}) {
+                Bytes buf = in;
+                AES_Encrypt(buf.data(), buf.data(), s32(buf.size()), cbc ? iv.data() : nullptr);
+                ASSERT_EQ(toHex(buf), toHex(oracle::aes128(key, cbc ? iv : Bytes{}, in, true)));
+                AES_Decrypt(buf.data(), buf.data(), s32(buf.size()), cbc ? iv.data() : nullptr);
+                ASSERT_EQ(toHex(buf), toHex(in));
+            }
+        }
+    });
 }
 
 TEST(Aes, EcbRepeatsEqualBlocksAndCbcDoesNot) {
@@ -88,12 +130,20 @@ TEST(Aes, BytesPastTheLastWholeBlockAreCopiedNotCiphered) {
 
 TEST(Aes, BlockCoreIsReachableFromCxx) {
     Bytes key = fromHex("000102030405060708090A0B0C0D0E0F"), pt = fromHex("00112233445566778899AABBCCDDEEFF");
-    crypto::Aes128 s;
-    crypto::aes128Schedule(s, key.data());
-    u8 out[16];
-    crypto::aes128Encrypt(s, pt.data(), out);
-    EXPECT_EQ(toHex(out, 16), "69 C4 E0 D8 6A 7B 04 30 D8 CD B7 80 70 B4 C5 5A");
-    crypto::aes128Decrypt(s, out, out);
-    EXPECT_EQ(toHex(out, 16), toHex(pt));
+    AesPaths().each([&] {
+        crypto::Aes128 s;
+        crypto::aes128Schedule(s, key.data());
+        u8 out[16];
+        crypto::aes128Encrypt(s, pt.data(), out);
+        EXPECT_EQ(toHex(out, 16), "69 C4 E0 D8 6A 7B 04 30 D8 CD B7 80 70 B4 C5 5A");
+        crypto::aes128Decrypt(s, out, out);
+        EXPECT_EQ(toHex(out, 16), toHex(pt));
+    });
+}
+
+// A processor with the instructions gets them unless a test asks otherwise.
+TEST(Aes, InstructionsAreTakenWhereThereAreAny) {
+    EXPECT_EQ(crypto::aesPath(),
+              crypto::aesHardwareAvailable() ? crypto::AesPath::Hardware : crypto::AesPath::Software);
 }
 }  // namespace

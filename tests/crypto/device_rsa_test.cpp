@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "common/crypto/bignum.h"
 #include "crypto/oracle.h"
 #include "crypto/rsa_keys.h"
 #include "support/hex.h"
@@ -88,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, Rsa,
                          [](const auto& info) {
                              return std::to_string(info.param.bits) + "_e" + std::to_string(info.param.e);
                          });
+
+// The 32-bit-limb build of these tests must reach a 32-bit-limb core, not the default one.
+TEST(RsaLimbs, CoreIsTheWidthThisBuildAskedFor) { EXPECT_EQ(crypto::bn::limbBits(), crypto::bn::kLimbBits); }
 
 TEST(RsaBounds, InputLengthAndValueAreChecked) {
     const auto& k = oracle::cachedKey(1024, 65537);

@@ -3,8 +3,7 @@
 // channel), pictures read back pixel by pixel and a QR code decoded back to its data.
 #include "spsim/display.h"
 
-#include <zbar.h>
-
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -219,25 +218,16 @@ TEST_F(DisplayLink, APictureIsShownPixelForPixel) {
     EXPECT_EQ(wrong, 0);
 }
 
-std::string decodeQr(const testsupport::Image& img) {
-    std::vector<std::uint8_t> gray(static_cast<std::size_t>(img.width * img.height));
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) gray[static_cast<std::size_t>(y * img.width + x)] = img.at(x, y)[1];
-    }
-    zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::zbar_image_t* image = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(image, static_cast<unsigned>(img.width), static_cast<unsigned>(img.height));
-    zbar::zbar_image_set_data(image, gray.data(), gray.size(), nullptr);
+// The data of the QR code in a PNG, as zbarimg reads it ("" when it finds none).
+std::string decodeQr(const std::string& png) {
+    std::string cmd = std::string(TARVIX_ZBARIMG) + " --quiet --raw -Sdisable -Sqrcode.enable '" + png + "'";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return "";
     std::string out;
-    if (zbar::zbar_scan_image(scanner, image) > 0) {
-        const zbar::zbar_symbol_t* sym = zbar::zbar_image_first_symbol(image);
-        out = zbar::zbar_symbol_get_data(sym);
-    }
-    zbar::zbar_image_destroy(image);
-    zbar::zbar_image_scanner_destroy(scanner);
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
@@ -245,7 +235,8 @@ TEST_F(DisplayLink, AQrCodeOnTheDisplayDecodesBackToItsData) {
     const std::string cases[] = {"https://pay.example/t/0001?amt=12.00", "A", std::string(300, '7')};
     for (const std::string& data : cases) {
         ASSERT_EQ(sdkLCDQRCodeShow(1, reinterpret_cast<const u8*>(data.data()), static_cast<u32>(data.size())), 0);
-        EXPECT_EQ(decodeQr(lastFrame(display())), data);
+        ASSERT_FALSE(display().frames.empty());
+        EXPECT_EQ(decodeQr(display().frames.back()), data);
     }
 }
 

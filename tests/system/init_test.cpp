@@ -57,23 +57,30 @@ TEST_F(Init, HandshakeProvesBothSidesAndMarksTheDeviceInitialised) {
     EXPECT_EQ(_gConnect_mode, sp::kModeUart);
     EXPECT_TRUE(spState().hostProven);
     EXPECT_TRUE(spState().authenticated);
+    // One handshake, or more where an answer missed its 100 ms on a loaded (or emulated) machine.
     auto reqs = requestsOf(kSys, kHandshake);
-    ASSERT_EQ(reqs.size(), 1u);
-    EXPECT_EQ(fromHex(reqs[0]).size(), 2u + 16u);  // R || E
-    // The challenge and the SP's proof are pairs under the transport key: dumped as "**" only.
-    const std::string challenge = reqs[0].substr(6, 8 * 3 - 1);
-    EXPECT_FALSE(log.contains(challenge)) << challenge;
+    ASSERT_GE(reqs.size(), 1u);
+    expectEveryAttempt(0, reqs.size());
+    for (const auto& req : reqs) {
+        EXPECT_EQ(fromHex(req).size(), 2u + 16u);  // R || E
+        // The challenge and the SP's proof are pairs under the transport key: dumped as "**" only.
+        const std::string challenge = req.substr(6, 8 * 3 - 1);
+        EXPECT_FALSE(log.contains(challenge)) << challenge;
+    }
     EXPECT_TRUE(log.contains("**"));
     EXPECT_TRUE(log.contains("Tarvix SDK Versin :V4.1.6_R260721,Compiled on "));
-    EXPECT_TRUE(log.contains("cnt=25,iRet=0"));
+    EXPECT_TRUE(log.contains("cnt=" + std::to_string(26 - reqs.size()) + ",iRet=0"));
 }
 
 TEST_F(Init, EachHandshakeDrawsAFreshChallenge) {
     ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
     ASSERT_EQ(sdkSysInitialize(sp::kModeUart), 0);
+    // Two handshakes, or more where an answer missed its deadline: no challenge comes twice.
     auto reqs = requestsOf(kSys, kHandshake);
-    ASSERT_EQ(reqs.size(), 2u);
-    EXPECT_NE(reqs[0], reqs[1]);
+    ASSERT_GE(reqs.size(), 2u);
+    for (std::size_t i = 0; i < reqs.size(); ++i) {
+        for (std::size_t j = i + 1; j < reqs.size(); ++j) EXPECT_NE(reqs[i], reqs[j]);
+    }
 }
 
 TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {

@@ -14,10 +14,12 @@ extern char** environ;
 
 namespace tooltest {
 
-std::string program(const std::string& name) {
+std::string buildDir() {
     const char* dir = std::getenv("TARVIX_BUILD_DIR");
-    return std::string(dir != nullptr ? dir : "build") + "/bin/" + name;
+    return dir != nullptr ? dir : "build";
 }
+
+std::string program(const std::string& name) { return buildDir() + "/bin/" + name; }
 
 Child::Child(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     int out[2], err[2];
