@@ -125,6 +125,27 @@ echo "== tarvix ntag write 4 / read 4 5 (an NTAG215)"
 restart_sp field=ntag215
 "$BUILD/bin/tarvix" ntag write 4 CAFEBABE
 "$BUILD/bin/tarvix" ntag read 4 5
+echo "== tarvix emv (an EMV card signed by a fresh key chain: selection to offline data authentication)"
+restart_sp slot0=emv-dda
+"$BUILD/bin/tarvix" emv
+echo
+
+echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
+restart_sp field=desfire:demo-desfire
+DF_KEY=aes:0:00000000000000000000000000000000
+"$BUILD/bin/tarvix" desfire create 010203
+"$BUILD/bin/tarvix" desfire create 010203 1 16
+"$BUILD/bin/tarvix" desfire apps
+"$BUILD/bin/tarvix" desfire write 010203 1 0 48656C6C6F --key "$DF_KEY"
+"$BUILD/bin/tarvix" desfire read 010203 1 0 5 --key "$DF_KEY"
+"$BUILD/bin/tarvix" desfire read 010203 1 0 5 || echo "   (without the application key the file stays closed)"
+echo
+echo "== tarvix memcard: an SLE4442 in slot 1, written with its code and read back"
+restart_sp slot1=sle4442
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE || echo "   (writing needs the code)"
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE --code FFFFFF
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 read 64 2
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 verify 123456 || echo "   (a wrong code uses one of three tries)"
 echo
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
