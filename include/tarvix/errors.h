@@ -90,16 +90,7 @@
 #define SDK_DESFIRE_DUPLICATE (SDK_RFERR_BASE - 0xDE)
 #define SDK_DESFIRE_FILENOTFOUND (SDK_RFERR_BASE - 0xF0)
 #define SDK_SP_UNKNOWNCMD (-254) /* the SP (or its boot loader) does not know the command */
-#define SDK_RF_WRONGKIND (SDK_RFERR_BASE - 11)     /* the card in the field does not take the command */
-#define SDK_RF_AUTHFAILED (SDK_RFERR_BASE - 16)    /* wrong key or password */
-#define SDK_RF_NOTAUTH (SDK_RFERR_BASE - 17)       /* the block or page needs an authentication first */
-#define SDK_RF_DENIED (SDK_RFERR_BASE - 18)        /* the card's access conditions forbid it */
-#define SDK_RF_NOTVALUE (SDK_RFERR_BASE - 19)      /* not a value block */
-#define SDK_RF_OVERFLOW (SDK_RFERR_BASE - 20)      /* value out of range */
-#define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21)    /* not at the card's security level */
-#define SDK_RF_RANGE (SDK_RFERR_BASE - 22)         /* no such block, page or sector */
-#define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)     /* the card refused a parameter */
-#define SDK_SP_UNKNOWNCMD (-254)                   /* the SP (or its boot loader) does not know the command */
+/* Statuses the virtual SP reports for the magnetic stripe reader and the PIN pad, as family codes. */
 #define SDK_MAG_NOSWIPE (SDK_MAGERR_BASE - 1)      /* no card swiped since the last clear */
 #define SDK_MAG_NOTOPEN (SDK_MAGERR_BASE - 2)      /* the head is not enabled */
 #define SDK_PAD_BADREQUEST (SDK_PADERR_BASE - 1)   /* PIN pad request refused */
