@@ -3,6 +3,7 @@
 // channel), pictures read back pixel by pixel and a QR code decoded back to its data.
 #include "spsim/display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -201,7 +202,13 @@ TEST_F(DisplayLink, APictureIsShownPixelForPixel) {
             rgb565[static_cast<std::size_t>((y * w + x) * 2 + 1)] = static_cast<std::uint8_t>(v);
         }
     }
-    ASSERT_EQ(transferPicData(rgb565.data(), static_cast<u32>(rgb565.size())), 0);
+    // Loaded on the ordinary path: fifty answers each within the twin path's 50 ms would make the
+    // test depend on the machine's load.
+    for (std::size_t off = 0; off < rgb565.size(); off += 3000) {
+        u32 n = static_cast<u32>(std::min<std::size_t>(3000, rgb565.size() - off));
+        ASSERT_EQ(sdkLcdBitPackage(static_cast<u32>(off), rgb565.data() + off, n), 0);
+    }
+    ASSERT_EQ(sdkLcdStartShow(1), 0);
     testsupport::Image img = lastFrame(display());
     EXPECT_EQ(display().frames.back(), (root.root() / "display/0001.png").string());
     ASSERT_EQ(img.width, w);
