@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/crypto/wipe.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
@@ -87,6 +88,14 @@ void drainOutput() {
 }
 
 // ---- the helper ----------------------------------------------------------------------
+
+Request::~Request() {
+    if (secret_) crypto::wipe(buf_, len_);
+}
+
+Response::~Response() {
+    if (secret_) crypto::wipe(buf_, sizeof buf_);
+}
 
 bool Request::room(std::size_t n) {
     if (overflow_ || n > kMsgBuf - len_) {
@@ -203,6 +212,7 @@ s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Respons
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
     WipeAfter wipe(r.isSecret());
+    if (r.isSecret()) rsp.markSecret();
     SecretScope secret(r.isSecret());
     RoadSession session(road);
     if (session.openResult() != 0) return session.openResult();

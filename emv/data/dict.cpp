@@ -218,11 +218,70 @@ bool mayRepeat(u32 tag) {
 
 std::size_t capacity(u8 index) { return index < kRows ? kCapacity[index] : 0; }
 
-int findRow(u32 tag) {
-    for (int i = 0; _gtDataDict[i].index != kEndIndex; ++i) {
-        if (_gtDataDict[i].tag == tag) return i;
+namespace {
+struct TagRow {
+    u32 tag;
+    u8 row;
+};
+
+// Rows by their starting tag (then by index), for a binary search instead of a scan of every row.
+constexpr std::array<TagRow, kRows> makeTagIndex() {
+    std::array<TagRow, kRows> idx{};
+    for (std::size_t i = 0; i < kRows; ++i) idx[i] = TagRow{kDefs[i].tag, static_cast<u8>(i)};
+    for (std::size_t i = 1; i < kRows; ++i) {
+        const TagRow key = idx[i];
+        std::size_t j = i;
+        while (j > 0 && (idx[j - 1].tag > key.tag || (idx[j - 1].tag == key.tag && idx[j - 1].row > key.row))) {
+            idx[j] = idx[j - 1];
+            --j;
+        }
+        idx[j] = key;
     }
-    return -1;
+    return idx;
+}
+constexpr auto kTagIndex = makeTagIndex();
+
+// Rows whose tag was changed at run time; renameRow keeps this list, so the index stays true.
+constexpr std::size_t kRenamedMax = 16;
+u8 gRenamed[kRenamedMax];
+std::size_t gRenamedNum = 0;
+}  // namespace
+
+int findRow(u32 tag) {
+    int best = -1;
+    for (std::size_t i = 0; i < gRenamedNum; ++i) {
+        const u8 r = gRenamed[i];
+        if (_gtDataDict[r].tag == tag && (best < 0 || r < best)) best = r;
+    }
+    std::size_t lo = 0, hi = kRows;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (kTagIndex[mid].tag < tag) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    // A row still counts only while it holds the tag it started with.
+    for (std::size_t k = lo; k < kRows && kTagIndex[k].tag == tag; ++k) {
+        const u8 r = kTagIndex[k].row;
+        if (_gtDataDict[r].tag != tag) continue;
+        if (best < 0 || r < best) best = r;
+        break;
+    }
+    return best;
+}
+
+bool renameRow(u8 index, u32 tag) {
+    if (index >= kRows) return false;
+    bool listed = false;
+    for (std::size_t i = 0; i < gRenamedNum; ++i) listed = listed || gRenamed[i] == index;
+    if (!listed) {
+        if (gRenamedNum >= kRenamedMax) return false;
+        gRenamed[gRenamedNum++] = index;
+    }
+    _gtDataDict[index].tag = tag;
+    return true;
 }
 
 bool store(u8 index, const u8* data, std::size_t len) {
@@ -246,11 +305,18 @@ void putBe32(u8* out, u32 v) {
     out[3] = static_cast<u8>(v);
 }
 
+// Position of each row's bounds in the bounds table (-1: none), so a length check is one lookup.
+constexpr std::array<short, kRows> makeBoundsOfRow() {
+    std::array<short, kRows> at{};
+    for (auto& a : at) a = -1;
+    for (std::size_t b = 0; kBounds[b].index != kEndIndex; ++b) at[kBounds[b].index] = static_cast<short>(b);
+    return at;
+}
+constexpr auto kBoundsOfRow = makeBoundsOfRow();
+
 const DataLenEntry* boundsOf(u8 index) {
-    for (const DataLenEntry* b = _gtDatalen; b->index != kEndIndex; ++b) {
-        if (b->index == index) return b;
-    }
-    return nullptr;
+    if (index >= kRows || kBoundsOfRow[index] < 0) return nullptr;
+    return _gtDatalen + kBoundsOfRow[index];
 }
 
 constexpr u8 kIctiMax = 10;

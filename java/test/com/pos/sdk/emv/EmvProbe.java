@@ -39,6 +39,9 @@ final class EmvProbe {
 
     static native byte[] termParam();
 
+    /** A stored record (list 0 applications, 1 CA keys, 2 revocations, 3 exception file), or null. */
+    static native byte[] record(int list, int index);
+
     static native int roundTrips(int n);
 
     static native int globalRefs();
