@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "emv/crypto/mp.h"
+#include "crypto/mp.h"
 #include "nalvo/crypto.h"
 #include "ratio_main.h"
 

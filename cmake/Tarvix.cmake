@@ -16,6 +16,20 @@ set(TARVIX_WARNINGS -Wall -Wextra -Werror)
 # before the tests and fails when anything is left after them.
 set(TARVIX_TEST_TMP ${CMAKE_BINARY_DIR}/tmp)
 
+# What a JVM started by a test needs in its environment: in a sanitizer build the JVM is not
+# instrumented, so the runtime must be loaded first and the JVM's own use of SIGSEGV and its unfreed
+# start-up memory left alone.
+set(TARVIX_JVM_ENV)
+if(TARVIX_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE TARVIX_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE TARVIX_UBSAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND TARVIX_JVM_ENV
+    "LD_PRELOAD=${TARVIX_ASAN_RUNTIME}:${TARVIX_UBSAN_RUNTIME}"
+    "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
+endif()
+
 # tarvix_library(NAME n COPY define ROOM dir SOURCES ... LIBS ...)
 # Builds n_objs (object set), n (shared, the product) and n_static (for tests).
 # ROOM is the library's own source folder: its sources see that folder, common/,

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cards/response.h"
-#include "device/crypto/scp03.h"
+#include "crypto/scp03.h"
 #include "link/frame.h"
 #include "link/state.h"
 #include "scp03_session.h"

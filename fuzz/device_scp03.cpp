@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "common/crypto/aes_core.h"
-#include "device/crypto/scp03.h"
+#include "crypto/scp03.h"
 #include "scp03_session.h"
 #include "tarvix/scp03.h"
 

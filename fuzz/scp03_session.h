@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "device/crypto/scp03.h"
+#include "crypto/scp03.h"
 #include "tarvix/scp03.h"
 
 namespace fuzzscp03 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "field_card.h"
 #include "tarvix/errors.h"
 #include "tarvix/mifare.h"
 #include "tarvix/rf.h"
@@ -27,20 +28,6 @@ bool exactHex(const Line& line, std::size_t i, const char* what, std::size_t wan
     if (!line.hex(i, what, want, out)) return false;
     if (out.size() != want) return line.refuse("%s must be %zu bytes, not %zu", what, want, out.size());
     return true;
-}
-
-// Initialises and finds the card in the field; the exit code when that fails.
-int cardInField() {
-    if (int e = tool::connect(); e != kOk) return e;
-    if (int e = tool::report("field on", locked("sdkRfPowerOn", sdkRfPowerOn)); e != kOk) return e;
-    u8 type = 0, uidLen = 0, infoLen = 0, uid[SDK_RF_UID_MAX], info[SDK_RF_UID_MAX];
-    return tool::report("card search", locked("sdkRfSearchCard",
-                                              [&] { return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info); }));
-}
-
-void printHex(const u8* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) std::printf("%s%02X", i == 0 ? "" : " ", p[i]);
-    std::printf("\n");
 }
 
 int mifare(const Command& self, const Args& args) {
@@ -68,7 +55,7 @@ int mifare(const Command& self, const Args& args) {
         if ((op == "get") != (line.size() == 3)) return line.refuse("inc and dec need N, get takes none"), kUsage;
         if (op != "get" && !line.number(3, "N", 0x7FFFFFFF, amount)) return kUsage;
     }
-    if (int e = cardInField(); e != kOk) return e;
+    if (int e = tool::cardInField(); e != kOk) return e;
     const u8 b = static_cast<u8>(block);
     const u8 which = keyText[0] == 'A' ? kKeyA : kKeyB;
     if (int e = tool::report(
@@ -78,7 +65,7 @@ int mifare(const Command& self, const Args& args) {
     if (verb == "read") {
         u8 out[SDK_MIF_BLOCK_LEN];
         const int e = tool::report("read", locked("sdkMifReadBlock", [&] { return sdkMifReadBlock(b, out); }));
-        if (e == kOk) printHex(out, sizeof out);
+        if (e == kOk) tool::printBytes(out, sizeof out);
         return e;
     }
     if (verb == "write")
@@ -118,7 +105,7 @@ int ntag(const Command& self, const Args& args) {
         if (line.size() != 3) line.refuse("write needs PAGE HEX8");
         return kUsage;
     }
-    if (int e = cardInField(); e != kOk) return e;
+    if (int e = tool::cardInField(); e != kOk) return e;
     if (!pwd.empty()) {
         if (int e = tool::report("password", locked("sdkNtagVerifyKey", [&] { return sdkNtagVerifyKey(pwd.data()); }));
             e != kOk)
@@ -134,7 +121,7 @@ int ntag(const Command& self, const Args& args) {
     if (e != kOk) return e;
     for (u32 i = 0; i < len; i += SDK_NTAG_PAGE_LEN) {
         std::printf("%3lu: ", page + i / SDK_NTAG_PAGE_LEN);
-        printHex(out + i, len - i < SDK_NTAG_PAGE_LEN ? len - i : SDK_NTAG_PAGE_LEN);
+        tool::printBytes(out + i, len - i < SDK_NTAG_PAGE_LEN ? len - i : SDK_NTAG_PAGE_LEN);
     }
     return kOk;
 }

@@ -11,7 +11,10 @@ cleanup() {
   rm -rf "$SYSROOT"
 }
 trap cleanup EXIT
-mkdir -p "$SYSROOT/system" "$SYSROOT/dev"
+# A stopped demo still removes its sysroot: bash runs the EXIT trap only when it exits by itself.
+trap 'exit 130' INT TERM
+# The LED driver's folder, as sysfs has it on a tag-2 terminal.
+mkdir -p "$SYSROOT/system" "$SYSROOT/dev" "$SYSROOT/sys/bus/platform/drivers/test_led"
 # Platform tag 2: the SP on UART port 3 (dev/ttyMT1) at 460800 bit/s.
 printf 'ro.qmr.platform.tag=qmrpt002\nro.product.model=Q52M\n' > "$SYSROOT/system/build.prop"
 export TARVIX_SYSROOT="$SYSROOT"
@@ -68,6 +71,31 @@ head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
 "$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"
 echo
 
+# A receipt on the virtual printer and the customer's screens; the pages and screens the SP wrote are
+# kept in $BUILD/demo/ (the sysroot goes when the demo ends).
+ASSETS="$(cd "$(dirname "$0")" && pwd)/assets"
+echo "== tarvix print: a receipt (text, a bitmap logo, a QR code, a cut)"
+"$BUILD/bin/tarvix" print --align centre --size 2 text "TARVIX DEMO SHOP"
+"$BUILD/bin/tarvix" print bitmap "$ASSETS/logo.png"
+"$BUILD/bin/tarvix" print --align left --size 1 text "Coffee                      3.50"
+"$BUILD/bin/tarvix" print text "Croissant                   8.50"
+"$BUILD/bin/tarvix" print --size 2 text "TOTAL            12.00"
+"$BUILD/bin/tarvix" print --align centre --size 1 text "Scan for your e-receipt"
+"$BUILD/bin/tarvix" print qr "https://pay.example/r/0001?amount=12.00"
+"$BUILD/bin/tarvix" print feed 48
+"$BUILD/bin/tarvix" print cut
+"$BUILD/bin/tarvix" printer status
+echo "== tarvix display amount 12.00; tarvix display qr; tarvix display idle"
+"$BUILD/bin/tarvix" display amount 12.00
+"$BUILD/bin/tarvix" display qr "https://pay.example/p/0001?amount=12.00"
+"$BUILD/bin/tarvix" display idle
+rm -rf "$BUILD/demo"
+mkdir -p "$BUILD/demo"
+cp -r "$SYSROOT/printer" "$SYSROOT/display" "$BUILD/demo/"
+echo "   the receipt: $BUILD/demo/printer/$(ls "$BUILD/demo/printer" | tail -n1)"
+echo "   the screens: $BUILD/demo/display/ ($(ls "$BUILD/demo/display" | tr '\n' ' '))"
+echo
+
 # Memory cards: the SP restarts with other cards in place; the Mifare card keeps its memory in
 # $TARVIX_SYSROOT/cards/ between the two runs.
 restart_sp() {
@@ -91,6 +119,27 @@ echo "== tarvix ntag write 4 / read 4 5 (an NTAG215)"
 restart_sp field=ntag215
 "$BUILD/bin/tarvix" ntag write 4 CAFEBABE
 "$BUILD/bin/tarvix" ntag read 4 5
+echo "== tarvix emv (an EMV card signed by a fresh key chain: selection to offline data authentication)"
+restart_sp slot0=emv-dda
+"$BUILD/bin/tarvix" emv
+echo
+
+echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
+restart_sp field=desfire:demo-desfire
+DF_KEY=aes:0:00000000000000000000000000000000
+"$BUILD/bin/tarvix" desfire create 010203
+"$BUILD/bin/tarvix" desfire create 010203 1 16
+"$BUILD/bin/tarvix" desfire apps
+"$BUILD/bin/tarvix" desfire write 010203 1 0 48656C6C6F --key "$DF_KEY"
+"$BUILD/bin/tarvix" desfire read 010203 1 0 5 --key "$DF_KEY"
+"$BUILD/bin/tarvix" desfire read 010203 1 0 5 || echo "   (without the application key the file stays closed)"
+echo
+echo "== tarvix memcard: an SLE4442 in slot 1, written with its code and read back"
+restart_sp slot1=sle4442
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE || echo "   (writing needs the code)"
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 write 64 CAFE --code FFFFFF
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 read 64 2
+"$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 verify 123456 || echo "   (a wrong code uses one of three tries)"
 echo
 
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.

@@ -32,7 +32,8 @@ void overview(std::FILE* out) {
     for (const auto& c : table()) sorted.push_back(&c);
     std::sort(sorted.begin(), sorted.end(),
               [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
-    for (const Command* c : sorted) std::fprintf(out, "  %s %s\n        %s\n", c->name, c->synopsis, c->summary);
+    for (const Command* c : sorted)
+        std::fprintf(out, "  %s%s%s\n        %s\n", c->name, *c->synopsis != '\0' ? " " : "", c->synopsis, c->summary);
     std::fprintf(out, "\n%s", kExitCodes);
 }
 

@@ -1,14 +1,8 @@
-// CRC-16 (polynomial 0x1021, MSB first) and reflected CRC-32 of both libraries,
-// each copy with its own tables built at compile time.
-#include <cstddef>
+// CRC-16 (polynomial 0x1021, MSB first) and reflected CRC-32 on tables built at compile time;
+// each library's copy has its own.
+#include "common/crypto/crc_core.h"
 
-#include "tarvix/types.h"
-#if defined(TARVIX_COPY_DEVICE)
-#include "tarvix/crypto.h"
-#else
-#include "nalvo/crypto.h"
-#endif
-
+namespace crypto {
 namespace {
 constexpr u16 kCrc16Poly = 0x1021;
 constexpr u32 kCrc32Poly = 0xEDB88320;
@@ -40,6 +34,7 @@ constexpr CrcTables makeTables() {
     return t;
 }
 constexpr CrcTables kT = makeTables();
+}  // namespace
 
 s32 crc16(const u8* data, u32 len, u16 init) {
     if (data == nullptr) return 0;
@@ -60,14 +55,5 @@ u32 crc32(const u8* data, u32 len, u32 previous) {
     for (; len > 0; --len) crc = (crc >> 8) ^ t[0][(crc ^ *data++) & 255];
     return ~crc;
 }
-}  // namespace
 
-#if defined(TARVIX_COPY_DEVICE)
-s32 MathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return crc16(pucData, uiLen, usInit); }
-u32 MathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return crc32(pucData, uiLen, uiPrevious); }
-s32 sdkMathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return MathCRC16(pucData, uiLen, usInit); }
-u32 sdkMathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return MathCRC32(pucData, uiLen, uiPrevious); }
-#else
-s32 sdkMathCRC16(const u8* pucData, u32 uiLen, u16 usInit) { return crc16(pucData, uiLen, usInit); }
-u32 sdkMathCRC32(const u8* pucData, u32 uiLen, u32 uiPrevious) { return crc32(pucData, uiLen, uiPrevious); }
-#endif
+}  // namespace crypto

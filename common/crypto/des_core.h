@@ -33,4 +33,10 @@ void desKeyedBlock(const DesKeyed& k, const std::uint8_t* in, std::uint8_t* out)
 bool desCryptBlock(const std::uint8_t* key, std::size_t keyLen, bool encrypt, const std::uint8_t* in,
                    std::uint8_t* out);
 
+// The same in place; a null block or key is left alone.
+inline void desCryptInPlace(std::uint8_t* block, const std::uint8_t* key, std::size_t keyLen, bool encrypt) {
+    if (block == nullptr || key == nullptr) return;
+    desCryptBlock(key, keyLen, encrypt, block, block);
+}
+
 }  // namespace crypto

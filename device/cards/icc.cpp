@@ -40,13 +40,6 @@ bool apduArgsOk(const u8* send, u32 sendLen, const u8* recv, const s32* recvLen)
     return (send != nullptr || sendLen == 0) && recv != nullptr && recvLen != nullptr && sendLen <= SDK_ICC_APDU_MAX;
 }
 
-// Offline PIN travels in VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER: the frames of
-// those exchanges are dumped as their length and "**", never with the PIN block in clear.
-bool carriesPin(const u8* apdu, u32 len) {
-    constexpr u8 kVerify = 0x20, kChangeReference = 0x24, kResetRetryCounter = 0x2C;
-    return len >= 2 && (apdu[1] == kVerify || apdu[1] == kChangeReference || apdu[1] == kResetRetryCounter);
-}
-
 // `plain` is the caller's command; it decides even when the frame carries its wrapped form.
 sp::Request apduRequest(u8 slot, const u8* apdu, u32 len, const u8* plain, u32 plainLen) {
     sp::Request r = sp::req(slot, sp::be16(static_cast<std::uint16_t>(len)), sp::bytes(apdu, len));

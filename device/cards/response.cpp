@@ -35,4 +35,12 @@ s32 copyArrived(const sp::Response& r, u8* dst, std::size_t n) {
     return got == n ? 0 : SDK_RECVERR;
 }
 
+// Offline PIN travels in VERIFY, CHANGE REFERENCE DATA and RESET RETRY COUNTER: the frames of
+// those exchanges are dumped as their length and "**", never with the PIN block in clear.
+bool carriesPin(const u8* apdu, u32 len) {
+    constexpr u8 kVerify = 0x20, kChangeReference = 0x24, kResetRetryCounter = 0x2C;
+    return apdu != nullptr && len >= 2 &&
+           (apdu[1] == kVerify || apdu[1] == kChangeReference || apdu[1] == kResetRetryCounter);
+}
+
 }  // namespace cards

@@ -17,4 +17,8 @@ s32 copyResetAnswer(const sp::Response& r, u8* dst, std::size_t limit, s32* len)
 // fewer than n arrived, else 0.
 s32 copyArrived(const sp::Response& r, u8* dst, std::size_t n);
 
+// The PIN-command rule of both card readers, contact and contactless: true for a command APDU
+// that carries offline PIN, whose exchange must be marked secret.
+bool carriesPin(const u8* apdu, u32 len);
+
 }  // namespace cards

@@ -42,28 +42,32 @@ TARVIX_API s32 sdkRfSearchCard(u8 ucMode, u8* pucCardType, u8* pucUidLen, u8* pu
     if (n < 0) return n;
     // Written whatever the status; each field only as far as it arrived and fits.
     rsp.u8(1, pucCardType);
+    bool cut = false;  // a length the answer states that its bytes do not fill
     u8 uidLen = 0;
     if (rsp.u8(2, &uidLen)) {
         *pucUidLen = uidLen;
-        if (uidLen <= SDK_RF_UID_MAX) rsp.copy(3, uidLen, pucUid, SDK_RF_UID_MAX);
+        if (uidLen <= SDK_RF_UID_MAX) cut = rsp.copy(3, uidLen, pucUid, SDK_RF_UID_MAX) == SDK_RECVERR;
         // The info length is read after the UID even when the UID was too long to copy.
         u8 infoLen = 0;
         if (rsp.u8(3u + uidLen, &infoLen)) {
             *pucInfoLen = infoLen;
-            if (infoLen <= SDK_RF_UID_MAX) rsp.copy(4u + uidLen, infoLen, pucInfo, SDK_RF_UID_MAX);
+            if (infoLen <= SDK_RF_UID_MAX)
+                cut = rsp.copy(4u + uidLen, infoLen, pucInfo, SDK_RF_UID_MAX) == SDK_RECVERR || cut;
         }
     }
-    return processRfSpRet(rsp.status());
+    s32 ret = processRfSpRet(rsp.status());
+    // A short answer is no card data, even when its status says success.
+    return ret == 0 && cut ? SDK_RECVERR : ret;
 }
 
 TARVIX_API s32 sdkRfExchangeAPDU(const u8* pucSend, u32 uiSendLen, u8* pucRecv, s32* psiRecvLen) {
     if ((pucSend == nullptr && uiSendLen != 0) || pucRecv == nullptr || psiRecvLen == nullptr ||
         uiSendLen > SDK_RF_APDU_MAX)
         return SDK_PARAMERR;
+    sp::Request r = sp::req(sp::be16(static_cast<std::uint16_t>(uiSendLen)), sp::bytes(pucSend, uiSendLen));
+    if (cards::carriesPin(pucSend, uiSendLen)) r.secret();
     sp::Response rsp;
-    s32 n = sp::exchange(cmd::RF_APDU,
-                         sp::req(sp::be16(static_cast<std::uint16_t>(uiSendLen)), sp::bytes(pucSend, uiSendLen)),
-                         cards::kRfApduTimeoutMs, rsp);
+    s32 n = sp::exchange(cmd::RF_APDU, r, cards::kRfApduTimeoutMs, rsp);
     if (n < 0) return n;
     s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_RF_RSP_MAX, psiRecvLen);
     return ret != 0 ? ret : processRfSpRet(rsp.status());

@@ -49,7 +49,8 @@ s32 encode(u8* out, u32* outLen, const u8* src, u32 srcLen) {
     }
     std::uint64_t need = 4 * ((std::uint64_t(srcLen) + 2) / 3);
     if (*outLen <= need) {
-        *outLen = u32(need + 1);
+        // Above 0xBFFFFFFD input bytes the size no longer fits: say the most there is, never a wrapped small one.
+        *outLen = need + 1 > UINT32_MAX ? UINT32_MAX : u32(need + 1);
         return kSmallBuffer;
     }
     u8* p = out;

@@ -25,6 +25,9 @@ constexpr s32 kRefused = -2;
 pthread_mutex_t gLockMutex = PTHREAD_MUTEX_INITIALIZER;
 int gLockFd = -1;
 pthread_t gHolder{};
+// Takes by the holding thread: a host callback that calls a locking method nests inside the
+// outer call, and only the outermost release may let another process in.
+u32 gDepth = 0;
 
 class MutexGuard {
 public:
@@ -53,7 +56,10 @@ TARVIX_API s32 openShareIntDev(void) {
     }
     // The same thread asking again already holds the lock: a second descriptor would only
     // lock it out of itself.
-    if (sp::gLockFd >= 0 && pthread_equal(sp::gHolder, pthread_self())) return 0;
+    if (sp::gLockFd >= 0 && pthread_equal(sp::gHolder, pthread_self())) {
+        ++sp::gDepth;
+        return 0;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
@@ -65,13 +71,16 @@ TARVIX_API s32 openShareIntDev(void) {
     }
     sp::gLockFd = fd;
     sp::gHolder = pthread_self();
+    sp::gDepth = 1;
     sdkDebug("open /dev/share_int_dev sucess\n");
     return 0;
 }
 
 TARVIX_API void closeShareIntDev(void) {
     sp::MutexGuard guard;
-    if (sp::gLockFd < 0) return;
+    // Another thread's release has nothing of this lock to give back.
+    if (sp::gLockFd < 0 || !pthread_equal(sp::gHolder, pthread_self())) return;
+    if (--sp::gDepth > 0) return;
     sdkDebug("close /dev/share_int_dev\n");
     ::close(sp::gLockFd);
     sp::gLockFd = -1;

@@ -10,9 +10,13 @@
 
 namespace sp {
 namespace {
-// With the test clock, each empty wait looks at the descriptor for this long in real time
-// (long enough for a simulator thread to answer) and moves the test clock by the slice.
+// With the test clock, each empty wait looks at the descriptor for a moment of real time and moves
+// the test clock by the slice. The first waits of a receive look longer, so that a simulator thread
+// on a loaded machine still answers in time; once a receive has waited that long in real time,
+// silence is silence and the rest of its limit goes by quickly.
 constexpr int kTestRealWaitMs = 2;
+constexpr int kTestPatientWaitMs = 20;
+constexpr u32 kTestPatientWaits = 25;  // 0.5 s of real time per receive
 constexpr u32 kTestSliceMs = 50;
 
 // A descriptor in hang-up or error state polls ready at once; the read after it finds nothing.
@@ -30,15 +34,28 @@ u32 remainingMs(u32 start, u32 limitMs) {
 }
 
 namespace {
+// Patient waits left for the receive under way; a wait longer than the last starts a new receive.
+thread_local u32 tPatientLeft = 0;
+thread_local u32 tLastWaitMs = 0;
+
+int testRealWaitMs(u32 waitMs) {
+    if (waitMs > tLastWaitMs) tPatientLeft = kTestPatientWaits;
+    tLastWaitMs = waitMs;
+    if (tPatientLeft == 0) return kTestRealWaitMs;
+    --tPatientLeft;
+    return kTestPatientWaitMs;
+}
+
 void waitFor(int fd, short events, u32 waitMs) {
     if (waitMs == 0) return;
     struct pollfd p {
         fd, events, 0
     };
     bool testClock = platform::testclock::enabled();
+    const int realMs = testClock ? testRealWaitMs(waitMs) : static_cast<int>(waitMs);
     int rc;
     do {
-        rc = ::poll(&p, 1, testClock ? kTestRealWaitMs : static_cast<int>(waitMs));
+        rc = ::poll(&p, 1, realMs);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0) {
         if (testClock) platform::sleepMs(waitMs < kTestSliceMs ? waitMs : kTestSliceMs);

@@ -38,10 +38,16 @@ inline constexpr s32 kArgErr = common::kArgErr;  // -3
 inline constexpr s32 kNoHost = -2;               // missing callback, class or host method
 inline constexpr s32 kExchangeErr = -1;          // card or host channel failed
 
-// The host context of the current entry point (host.cpp): binds env and a fresh callback instance,
-// wipes stale PIN material; 0 or -2. release() drops the instance and forgets env.
-s32 bindHost(JNIEnv* env);
-void releaseHost();
+// The host context of the current entry point (host.cpp). bindHost keeps the context it replaces
+// (an entry point called from within a callback hands the outer one back when it ends), wipes stale
+// PIN material when no other entry point is running, and binds env and a fresh callback instance: 0
+// or -2. releaseHost drops the instance and restores what bindHost kept.
+struct HostContext {
+    JNIEnv* env;
+    jobject obj;
+};
+s32 bindHost(JNIEnv* env, HostContext* outer);
+void releaseHost(const HostContext& outer);
 
 template <class Body>
 s32 run(const char* name, Body&& body) {
@@ -52,9 +58,10 @@ s32 run(const char* name, Body&& body) {
 
 template <class Body>
 s32 runHost(JNIEnv* env, const char* name, Body&& body) {
-    s32 ret = bindHost(env);
+    HostContext outer{};
+    s32 ret = bindHost(env, &outer);
     if (ret == 0) ret = body();
-    releaseHost();
+    releaseHost(outer);
     sdkPrintfDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
     return ret;
 }

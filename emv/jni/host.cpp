@@ -280,15 +280,17 @@ bool coreInitFailed() { return gInit == Init::kFailed; }
 
 void wipePinBlock() { crypto::wipe(_gucPinBlock, sizeof _gucPinBlock); }
 
-s32 bindHost(JNIEnv* env) {
-    wipePinBlock();
+s32 bindHost(JNIEnv* env, HostContext* outer) {
+    *outer = HostContext{_g_JNIEnv, _g_jobject};
+    if (outer->obj == nullptr) wipePinBlock();
+    _g_jobject = nullptr;
     return GetCallBackHandler(env);
 }
 
-void releaseHost() {
+void releaseHost(const HostContext& outer) {
     if (_g_JNIEnv != nullptr && _g_jobject != nullptr) _g_JNIEnv->DeleteLocalRef(_g_jobject);
-    _g_jobject = nullptr;
-    _g_JNIEnv = nullptr;
+    _g_jobject = outer.obj;
+    _g_JNIEnv = outer.env;
 }
 
 }  // namespace emvjni

@@ -2,13 +2,16 @@
 // issuer's answer. Each binds the host context first (its callbacks reach Java) and checks every
 // output array before anything runs, so a transaction is never run whose result cannot be delivered.
 //
-// The contact and contactless flows (selection, the transaction drivers, the services that run
-// selection) are not in this kernel build yet: until they are, these entry points end with
-// EMV_NOT_SUPPORTED after their argument checks, never with a success.
+// The transaction drivers and the services that run selection are not in this kernel build yet:
+// until they are, those entry points end with EMV_NOT_SUPPORTED after their argument checks, never
+// with a success.
+#include <cstring>
+
 #include "data/params.h"
 #include "jni/bridge.h"
 #include "jni/fields.h"
 #include "jni/host.h"
+#include "nalvo/emv_trans.h"
 
 namespace {
 
@@ -29,6 +32,15 @@ s32 callbacksReady() {
 }
 
 bool holdsStrings(JNIEnv* env, jobjectArray a) { return a != nullptr && env->GetArrayLength(a) >= 1; }
+
+// Track 2 and PAN texts into element 0 of the host's arrays (both or, when a string cannot be made,
+// neither).
+s32 putTexts(JNIEnv* env, jobjectArray jTrack2, const char* track2, jobjectArray jPan, const char* pan) {
+    jni::LocalRef<jstring> t(env, emvjni::latin1String(env, track2, std::strlen(track2)));
+    jni::LocalRef<jstring> p(env, emvjni::latin1String(env, pan, std::strlen(pan)));
+    if (t.get() == nullptr || p.get() == nullptr) return emvjni::kNoHost;
+    return emvjni::setFirst(env, jTrack2, t.get()) && emvjni::setFirst(env, jPan, p.get()) ? 0 : emvjni::kArgErr;
+}
 
 }  // namespace
 
@@ -112,6 +124,9 @@ EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, j
 EMV_JNI(jint, sdkEmvGetTrack2AndPAN, (jTrack2, jPan), jobjectArray jTrack2, jobjectArray jPan) {
     return emvjni::run("sdkEmvGetTrack2AndPAN", [&] {
         if (!holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
-        return notSupported("sdkEmvGetTrack2AndPAN");
+        char track2[EMV_TRACK2_TEXT_MAX] = {};
+        char pan[EMV_PAN_TEXT_MAX] = {};
+        s32 ret = sdkEmvGetTrack2AndPAN(track2, pan);
+        return ret != 0 ? ret : putTexts(env, jTrack2, track2, jPan, pan);
     });
 }

@@ -52,6 +52,13 @@
 #define SDK_ICC_BADSLOT (SDK_ICCERR_BASE - 4)
 #define SDK_ICC_BADREQUEST (SDK_ICCERR_BASE - 9)
 #define SDK_ICC_SECUREERR (SDK_ICCERR_BASE - 10)
+#define SDK_MEMCARD_WRONGKIND (SDK_ICCERR_BASE - 11)   /* the card in the slot does not take the command */
+#define SDK_MEMCARD_WRONGCODE (SDK_ICCERR_BASE - 16)   /* wrong security code, tries left */
+#define SDK_MEMCARD_NOTVERIFIED (SDK_ICCERR_BASE - 17) /* the code must be presented first */
+#define SDK_MEMCARD_PROTECTED (SDK_ICCERR_BASE - 18)   /* protected bytes or a blown fuse */
+#define SDK_MEMCARD_RANGE (SDK_ICCERR_BASE - 22)       /* beyond the card's memory or zones */
+#define SDK_MEMCARD_BADPARAM (SDK_ICCERR_BASE - 23)    /* the card refused a parameter */
+#define SDK_MEMCARD_LOCKED (SDK_ICCERR_BASE - 24)      /* the code's tries are used up: the card is locked */
 #define SDK_RF_NOCARD (SDK_RFERR_BASE - 1)
 #define SDK_RF_MUTE (SDK_RFERR_BASE - 3)
 #define SDK_RF_FIELDOFF (SDK_RFERR_BASE - 5)
@@ -68,7 +75,21 @@
 #define SDK_RF_WRONGLEVEL (SDK_RFERR_BASE - 21) /* not at the card's security level */
 #define SDK_RF_RANGE (SDK_RFERR_BASE - 22)      /* no such block, page or sector */
 #define SDK_RF_CARDPARAM (SDK_RFERR_BASE - 23)  /* the card refused a parameter */
-#define SDK_SP_UNKNOWNCMD (-254)                /* the SP (or its boot loader) does not know the command */
+/* DESFire card statuses, which the SP hands on as its own (some land beyond the family's range). */
+#define SDK_DESFIRE_NOCHANGES (SDK_RFERR_BASE - 0x0C)
+#define SDK_DESFIRE_OUTOFMEMORY (SDK_RFERR_BASE - 0x0E)
+#define SDK_DESFIRE_ILLEGALCMD (SDK_RFERR_BASE - 0x1C)
+#define SDK_DESFIRE_INTEGRITY (SDK_RFERR_BASE - 0x1E)
+#define SDK_DESFIRE_NOSUCHKEY (SDK_RFERR_BASE - 0x40)
+#define SDK_DESFIRE_LENGTH (SDK_RFERR_BASE - 0x7E)
+#define SDK_DESFIRE_PERMISSION (SDK_RFERR_BASE - 0x9D)
+#define SDK_DESFIRE_PARAMETER (SDK_RFERR_BASE - 0x9E)
+#define SDK_DESFIRE_APPNOTFOUND (SDK_RFERR_BASE - 0xA0)
+#define SDK_DESFIRE_AUTHERR (SDK_RFERR_BASE - 0xAE)
+#define SDK_DESFIRE_BOUNDARY (SDK_RFERR_BASE - 0xBE)
+#define SDK_DESFIRE_DUPLICATE (SDK_RFERR_BASE - 0xDE)
+#define SDK_DESFIRE_FILENOTFOUND (SDK_RFERR_BASE - 0xF0)
+#define SDK_SP_UNKNOWNCMD (-254) /* the SP (or its boot loader) does not know the command */
 
 /* A short English text for a result code (never null). A family code without a text of its own
  * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
@@ -140,6 +161,20 @@ static inline const char* tarvix_error_text(int code) {
             return "contact card request refused";
         case SDK_ICC_SECUREERR:
             return "secure channel check failed";
+        case SDK_MEMCARD_WRONGKIND:
+            return "the card in the slot does not take this command";
+        case SDK_MEMCARD_WRONGCODE:
+            return "wrong security code";
+        case SDK_MEMCARD_NOTVERIFIED:
+            return "security code not presented";
+        case SDK_MEMCARD_PROTECTED:
+            return "protected by the card";
+        case SDK_MEMCARD_RANGE:
+            return "beyond the card's memory";
+        case SDK_MEMCARD_BADPARAM:
+            return "parameter refused by the card";
+        case SDK_MEMCARD_LOCKED:
+            return "card locked: no tries left";
         case SDK_RF_NOCARD:
             return "no card in the field";
         case SDK_RF_MUTE:
@@ -172,6 +207,32 @@ static inline const char* tarvix_error_text(int code) {
             return "no such block, page or sector";
         case SDK_RF_CARDPARAM:
             return "parameter refused by the card";
+        case SDK_DESFIRE_NOCHANGES:
+            return "DESFire: no changes";
+        case SDK_DESFIRE_OUTOFMEMORY:
+            return "DESFire: out of memory";
+        case SDK_DESFIRE_ILLEGALCMD:
+            return "DESFire: command not allowed here";
+        case SDK_DESFIRE_INTEGRITY:
+            return "DESFire: integrity error (communication mode)";
+        case SDK_DESFIRE_NOSUCHKEY:
+            return "DESFire: no such key";
+        case SDK_DESFIRE_LENGTH:
+            return "DESFire: wrong length";
+        case SDK_DESFIRE_PERMISSION:
+            return "DESFire: permission denied";
+        case SDK_DESFIRE_PARAMETER:
+            return "DESFire: bad parameter";
+        case SDK_DESFIRE_APPNOTFOUND:
+            return "DESFire: no such application";
+        case SDK_DESFIRE_AUTHERR:
+            return "DESFire: authentication failed";
+        case SDK_DESFIRE_BOUNDARY:
+            return "DESFire: beyond the file's limits";
+        case SDK_DESFIRE_DUPLICATE:
+            return "DESFire: already exists";
+        case SDK_DESFIRE_FILENOTFOUND:
+            return "DESFire: no such file";
         default:
             break;
     }

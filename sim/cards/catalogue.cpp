@@ -1,5 +1,9 @@
 // Ready-made cards by name, for the simulator program, the tool and the demo.
+#include <cstdlib>
+#include <fstream>
+
 #include "simcards/card.h"
+#include "simcards/emv_card.h"
 #include "simcards/profiles.h"
 
 namespace simcards {
@@ -18,6 +22,15 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
                            "2D 02 65 6E"));
         return c;
     }
+    if (kind == "emv-dda") {
+        // The terminal must trust this card's CA key: it is left in the sysroot for the tool to load.
+        const std::string profile = readEmvProfile("pse_dda");
+        const KeyChain chain = buildKeyChain(KeyChainSpec{}, profile);
+        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
+            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
+        }
+        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+    }
     if (kind == "scripted") return std::make_shared<ScriptedCard>();
     if (kind == "idcard") return std::make_shared<IdentityCard>();
     if (kind == "thaiid") return std::make_shared<ThaiIdCard>();
@@ -31,6 +44,9 @@ const std::vector<CardKind>& cardKinds() {
             {"scripted", "programmable card answering 6D 00 to everything"},
             {"idcard", "card of the identity-card reader (field only): UID, data file, records"},
             {"thaiid", "Thai national ID card: the applet, four fields and a photograph"},
+            {"emv-dda",
+             "EMV contact card from the pse_dda profile, signed by a fresh key chain (CA key in "
+             "$TARVIX_SYSROOT/emv-capk)"},
         };
         // Memory cards come from the profile rows; "NAME:STORE" keeps the memory between runs.
         static std::vector<std::string> what;

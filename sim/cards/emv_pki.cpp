@@ -255,3 +255,12 @@ std::unique_ptr<EmvCard> makeEmvCard(const std::string& profileText, const KeyCh
 }
 
 }  // namespace simcards
+
+namespace simcards {
+std::string capkLine(const KeyChain& c) {
+    // RID, index, modulus, exponent, checksum: what an acquirer hands the terminal for this CA key.
+    Bytes idx{c.index};
+    return toHexText(c.rid) + "| " + toHexText(idx) + "| " + toHexText(c.ca.n) + "| " + toHexText(c.ca.e) + "| " +
+           toHexText(c.checksum);
+}
+}  // namespace simcards

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "simcards/desfire.h"
+#include "simcards/memcards.h"
 #include "simcards/mifare.h"
 
 namespace simcards {
@@ -23,6 +25,24 @@ const std::map<std::string, Builder>& builders() {
         {"classic", build<MifareClassicCard>},
         {"plus", build<MifarePlusCard>},
         {"ntag", build<NtagCard>},
+        {"desfire", build<DesfireCard>},
+        {"at24", build<At24Card>},
+        {"sle4442", build<Sle4442Card>},
+        {"sle4428", build<Sle4428Card>},
+        {"at88sc102", build<At88sc102Card>},
+        {"at88sc1604", build<At88sc1604Card>},
+        {"at88sc153",
+         [](const Profile& p, Persistent*& store) -> std::shared_ptr<Card> {
+             auto c = std::make_shared<At88scZoneCard>(p, 0x90, 3, 64);
+             store = c.get();
+             return c;
+         }},
+        {"at88sc1608",
+         [](const Profile& p, Persistent*& store) -> std::shared_ptr<Card> {
+             auto c = std::make_shared<At88scZoneCard>(p, 0x70, 8, 256);
+             store = c.get();
+             return c;
+         }},
     };
     return b;
 }

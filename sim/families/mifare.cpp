@@ -14,26 +14,9 @@ using simcards::NtagCard;
 
 constexpr std::uint8_t kRf = 0x50;
 
-// The active card of the field as kind C, or nullptr with the failure status in body.
 template <class C>
 C* cardAs(Sim& sim, Bytes& body) {
-    simcards::RfField& f = sim.state<simcards::RfField>();
-    if (!f.powered) {
-        body = {simcards::kStFieldOff};
-        return nullptr;
-    }
-    if (f.count() == 0 || !f.active) {
-        body = {simcards::kStNoCard};
-        return nullptr;
-    }
-    simcards::Card* c = f.single();
-    if (c == nullptr) {
-        body = {simcards::kStCollision};
-        return nullptr;
-    }
-    C* typed = dynamic_cast<C*>(c);
-    if (typed == nullptr) body = {simcards::kStWrongKind};
-    return typed;
+    return simcards::activeCardAs<C>(sim.state<simcards::RfField>(), sim.state<simcards::Activation>(), body);
 }
 
 // A request of exactly n data bytes, else the bad-request status.

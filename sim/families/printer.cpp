@@ -164,8 +164,12 @@ bool labelStatusSide(Sim& s, const Command&) {
     return !s.state<ExternalPort>().enabled && s.state<PrinterState>().labelEngaged;
 }
 
+// A label is at least its set length (millimetres, 8 dots each) long.
 void finishLabel(PrinterState& p) {
     if (p.label.empty() || p.labelWidth == 0) return;
+    int rows = static_cast<int>(p.label.size()) / p.labelWidth;
+    int length = p.labelLength * PrinterState::kDotsPerMm;
+    if (rows < length) addRows(p.label, p.labelWidth, length - rows);
     std::string path = render::nextNumbered(outDir(p));
     if (render::writePngGray(path, p.labelWidth, static_cast<int>(p.label.size()) / p.labelWidth, p.label.data())) {
         p.labels.push_back(path);

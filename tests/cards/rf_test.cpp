@@ -74,6 +74,49 @@ TEST_F(CardLink, SearchFailuresStillWriteWhatArrived) {
     EXPECT_EQ(toHex(f.uid, f.uidLen), "C1 C2");
 }
 
+TEST_F(CardLink, SearchAnswerShorterThanItsLengthsIsNoCardData) {
+    struct Short {
+        const char* name;
+        const char* body;  // 20 bytes: the info length says 63, 14 info bytes follow
+        s32 result;
+    };
+    const std::string head = "0A 02 C1 C2 3F 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E";
+    const Short kShort[] = {
+        {"status 0", "00 ", SDK_RECVERR},
+        {"status 2 keeps its code", "02 ", -1302},
+    };
+    for (const Short& c : kShort) {
+        SCOPED_TRACE(c.name);
+        const Bytes body = fromHex(c.body + head);
+        ASSERT_EQ(body.size(), 20u);
+        sim.on(0x50, 0x03, [body](spsim::Sim&, const spsim::Command&, spsim::Bytes& b) { b = body; });
+        Found f;
+        EXPECT_EQ(f.search(0), c.result);
+        EXPECT_EQ(f.infoLen, 63);
+        EXPECT_EQ(f.info[0], kCanary) << "nothing of the short info is handed out";
+        EXPECT_EQ(toHex(f.uid, f.uidLen), "C1 C2");
+    }
+    // A short UID with status 0 is refused the same way.
+    sim.on(0x50, 0x03, [](spsim::Sim&, const spsim::Command&, spsim::Bytes& b) { b = fromHex("00 0A 08 C1 C2"); });
+    Found f;
+    EXPECT_EQ(f.search(0), SDK_RECVERR);
+}
+
+TEST_F(CardLink, ContactlessPinCommandsReachTheCardButNotTheLog) {
+    auto card = bring<simcards::ScriptedCard>();
+    card->on(fromHex("00 20 00 80"), fromHex("90 00"));
+    Found f;
+    ASSERT_EQ(f.search(0), 0);
+    log.clear();
+    const Bytes apdu = fromHex("00 20 00 80 08 24 12 34 FF FF FF FF FF");
+    u8 rsp[SDK_RF_RSP_MAX];
+    s32 len = 0;
+    ASSERT_EQ(sdkRfExchangeAPDU(apdu.data(), static_cast<u32>(apdu.size()), rsp, &len), 0);
+    EXPECT_EQ(toHex(card->received.back()), toHex(apdu)) << "the card gets the PIN block";
+    for (const char* digits : {"24 12", "12 34", "34 FF"}) EXPECT_FALSE(log.contains(digits)) << digits;
+    EXPECT_TRUE(log.contains("**"));
+}
+
 struct ExCase {
     const char* name;
     std::size_t rspLen;

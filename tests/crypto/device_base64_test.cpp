@@ -42,6 +42,27 @@ TEST(Base64, EncodeNeedsRoomForTheNul) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), len), "AA==");
 }
 
+// The size is refused before any source byte is read, so a small buffer can stand for a huge input.
+TEST(Base64, NeededSizeOfHugeInputsDoesNotWrap) {
+    struct Case {
+        u32 srcLen;
+        u32 needed;
+    };
+    const Case kCases[] = {
+        {0xBFFFFFFDu, 0xFFFFFFFDu},  // the largest whose size fits
+        {0xBFFFFFFEu, 0xFFFFFFFFu},
+        {0xC0000000u, 0xFFFFFFFFu},
+        {0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
+    u8 src[4] = {};
+    u8 out[8];
+    for (const Case& c : kCases) {
+        u32 len = sizeof out;
+        EXPECT_EQ(base64_encode(out, &len, src, c.srcLen), -1) << std::hex << c.srcLen;
+        EXPECT_EQ(len, c.needed) << std::hex << c.srcLen;
+    }
+}
+
 TEST(Base64, EmptyInputsWriteNothingAndReportZero) {
     u8 out[4] = {0x55, 0x55, 0x55, 0x55};
     u32 len = sizeof out;

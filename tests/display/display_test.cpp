@@ -3,8 +3,8 @@
 // channel), pictures read back pixel by pixel and a QR code decoded back to its data.
 #include "spsim/display.h"
 
-#include <zbar.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -202,7 +202,13 @@ TEST_F(DisplayLink, APictureIsShownPixelForPixel) {
             rgb565[static_cast<std::size_t>((y * w + x) * 2 + 1)] = static_cast<std::uint8_t>(v);
         }
     }
-    ASSERT_EQ(transferPicData(rgb565.data(), static_cast<u32>(rgb565.size())), 0);
+    // Loaded on the ordinary path: fifty answers each within the twin path's 50 ms would make the
+    // test depend on the machine's load.
+    for (std::size_t off = 0; off < rgb565.size(); off += 3000) {
+        u32 n = static_cast<u32>(std::min<std::size_t>(3000, rgb565.size() - off));
+        ASSERT_EQ(sdkLcdBitPackage(static_cast<u32>(off), rgb565.data() + off, n), 0);
+    }
+    ASSERT_EQ(sdkLcdStartShow(1), 0);
     testsupport::Image img = lastFrame(display());
     EXPECT_EQ(display().frames.back(), (root.root() / "display/0001.png").string());
     ASSERT_EQ(img.width, w);
@@ -219,25 +225,16 @@ TEST_F(DisplayLink, APictureIsShownPixelForPixel) {
     EXPECT_EQ(wrong, 0);
 }
 
-std::string decodeQr(const testsupport::Image& img) {
-    std::vector<std::uint8_t> gray(static_cast<std::size_t>(img.width * img.height));
-    for (int y = 0; y < img.height; ++y) {
-        for (int x = 0; x < img.width; ++x) gray[static_cast<std::size_t>(y * img.width + x)] = img.at(x, y)[1];
-    }
-    zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::zbar_image_t* image = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(image, static_cast<unsigned>(img.width), static_cast<unsigned>(img.height));
-    zbar::zbar_image_set_data(image, gray.data(), gray.size(), nullptr);
+// The data of the QR code in a PNG, as zbarimg reads it ("" when it finds none).
+std::string decodeQr(const std::string& png) {
+    std::string cmd = std::string(TARVIX_ZBARIMG) + " --quiet --raw -Sdisable -Sqrcode.enable '" + png + "'";
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return "";
     std::string out;
-    if (zbar::zbar_scan_image(scanner, image) > 0) {
-        const zbar::zbar_symbol_t* sym = zbar::zbar_image_first_symbol(image);
-        out = zbar::zbar_symbol_get_data(sym);
-    }
-    zbar::zbar_image_destroy(image);
-    zbar::zbar_image_scanner_destroy(scanner);
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+    if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
@@ -245,7 +242,8 @@ TEST_F(DisplayLink, AQrCodeOnTheDisplayDecodesBackToItsData) {
     const std::string cases[] = {"https://pay.example/t/0001?amt=12.00", "A", std::string(300, '7')};
     for (const std::string& data : cases) {
         ASSERT_EQ(sdkLCDQRCodeShow(1, reinterpret_cast<const u8*>(data.data()), static_cast<u32>(data.size())), 0);
-        EXPECT_EQ(decodeQr(lastFrame(display())), data);
+        ASSERT_FALSE(display().frames.empty());
+        EXPECT_EQ(decodeQr(display().frames.back()), data);
     }
 }
 

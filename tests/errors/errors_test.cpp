@@ -35,6 +35,9 @@ const TextCase kDeviceTexts[] = {
     {"ThaiIdField4", 229, "Thai ID field 4 read failed"},
     {"ThaiIdLastPhotoChunk", 249, "Thai ID photograph read failed"},
     {"PrinterBusy", 520, "printer busy"},
+    {"MifareWrongKey", -1316, "wrong key or password"},
+    {"MemoryCardLocked", -1224, "card locked: no tries left"},
+    {"DesfireAuthenticationBeyondTheRange", -1474, "DESFire: authentication failed"},
     {"BeyondEveryFamily", -8000, "unknown error"},
 };
 

@@ -1,6 +1,11 @@
 // The process lock on /dev/share_int_dev, held across two real processes.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <string>
+#include <thread>
 
 #include "link_fixture.h"
 
@@ -15,6 +20,7 @@ protected:
         sdkShowLog(0);
         platform::testclock::enable(false);
     }
+    std::string node() { return root.at("/dev/share_int_dev").string(); }
     testsupport::TempSysroot root;
     testsupport::LogCapture log;
 };
@@ -70,15 +76,45 @@ TEST_F(ProcessLock, NodeHeldByAnotherProcessTimesOutAfterTheRetries) {
     for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
 }
 
+// Another process's single try at the node's lock (a fresh descriptor, as its own library would
+// open): 0 taken, -2 refused. A forked copy of this library would think it holds the lock already.
+int otherProcessTries(const std::string& node) {
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = ::open(node.c_str(), O_RDWR);
+        _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -2;
+}
+
 TEST_F(ProcessLock, SameThreadTakingItTwiceKeepsOneDescriptor) {
     root.write("/dev/share_int_dev", "");
     ASSERT_EQ(sdkProcessLock(), 0);
     EXPECT_EQ(sdkProcessLock(), 0);
     sdkProcessUnlock();
+    EXPECT_FALSE(log.contains("close /dev/share_int_dev")) << "the inner release keeps the lock";
+    EXPECT_EQ(otherProcessTries(node()), -2);
+    sdkProcessUnlock();
     EXPECT_TRUE(log.contains("close /dev/share_int_dev"));
+    EXPECT_EQ(otherProcessTries(node()), 0);
     log.clear();
     sdkProcessUnlock();  // nothing left to close
     EXPECT_FALSE(log.contains("close /dev/share_int_dev"));
+}
+
+TEST_F(ProcessLock, AnotherThreadsReleaseLeavesTheHoldersLock) {
+    root.write("/dev/share_int_dev", "");
+    ASSERT_EQ(sdkProcessLock(), 0);
+    std::thread other([] {
+        EXPECT_EQ(openShareIntDev(), -2) << "held by the first thread";
+        sdkProcessUnlock();
+    });
+    other.join();
+    EXPECT_EQ(otherProcessTries(node()), -2);
+    sdkProcessUnlock();
+    EXPECT_EQ(otherProcessTries(node()), 0);
 }
 
 }  // namespace

@@ -66,7 +66,10 @@ TEST_P(HostLink, MissingCallbacksAreParameterErrors) {
     EXPECT_TRUE(log.contains("SDK_PARAMERR"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostLink, ::testing::Values(sp::kModeBluetooth, sp::kModeUsbHost));
+INSTANTIATE_TEST_SUITE_P(Modes, HostLink, ::testing::Values(sp::kModeBluetooth, sp::kModeUsbHost),
+                         [](const auto& info) {
+                             return std::string(info.param == sp::kModeBluetooth ? "Bluetooth" : "UsbHostChannel");
+                         });
 
 // ---- USB host library --------------------------------------------------------------------
 

@@ -152,6 +152,11 @@ TEST_F(PrinterLink, LabelRasterIsWrittenBitExactWhenTheLastPackageArrives) {
         }
     }
     EXPECT_EQ(wrong, 0);
+    // A set label length pads a shorter label with blank rows.
+    ASSERT_EQ(sdkSetLabelLength(10), 0);
+    ASSERT_EQ(sdkPrnBitmap2(0, data.data(), bpl, lines, 1), 0);
+    ASSERT_TRUE(testsupport::readPng(printer().labels.at(1), &img));
+    EXPECT_EQ(img.height, 80);
 }
 
 // 0C 35 and 0C 36 are the external port's while it is switched on; off, a label package goes to

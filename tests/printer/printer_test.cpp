@@ -176,6 +176,27 @@ TEST_P(Busy, RetriedFiveTimes) {
 INSTANTIATE_TEST_SUITE_P(Printer, Busy, ::testing::ValuesIn(kBusy),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PrinterLink, TransferLogsItsLinesAsGiven) {
+    platform::testclock::enable(true);
+    printer().capacity = 2400;
+    printer().drainPerSecond = 0;
+    printer().drainPerQuery = 1200;
+    printer().packageStatus = {3};
+    Bytes data = raster(kPkg + 5);
+    ASSERT_EQ(sdkPrnBitmap(data.data(), static_cast<u32>(data.size())), 0);
+    const char* lines[] = {
+        "total 1 pak\n uiBitmapLen = 1157\n",
+        "resBuf = 2400   Max = 1152\n",
+        "checkRestBufLen = 0\n",
+        "0 pak   sendPackage = -1403 ,restBufLen=2400 *******************************\n",
+        "0 pak   sendPackage = 0 ,restBufLen=1248 *******************************\n",
+        "send last pag*******************************\n",
+    };
+    for (const char* l : lines) {
+        EXPECT_TRUE(log.contains(l)) << l;
+    }
+}
+
 TEST_F(PrinterLink, WaitsForRoomWhenTheBufferFillsAndPrintsEverything) {
     platform::testclock::enable(true);
     printer().capacity = 4096;

@@ -279,7 +279,10 @@ TEST_P(DevName, FirstTwelveBodyBytes) {
 INSTANTIATE_TEST_SUITE_P(System, DevName,
                          ::testing::Values(NameCase{"00 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E",
                                                     "00 51 52 53 54 55 56 57 58 59 5A 5B 00"},
-                                           NameCase{"07 41 42", "07 41 42 00 00 00 00 00 00 00 00 00 00"}));
+                                           NameCase{"07 41 42", "07 41 42 00 00 00 00 00 00 00 00 00 00"}),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "LongAnswerCutAtTwelve" : "ShortAnswerZeroFilled");
+                         });
 
 // ---- link test -------------------------------------------------------------------------------------
 TEST_F(SysLink, LinkTestEchoAndStatus) {

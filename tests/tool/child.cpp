@@ -15,14 +15,18 @@ extern char** environ;
 
 namespace tooltest {
 
+std::string buildDir() {
+    const char* dir = std::getenv("TARVIX_BUILD_DIR");
+    return dir != nullptr ? dir : "build";
+}
+
 // The cross suites start the build's programs (the target's) through the emulator in
 // TARVIX_EMULATOR, and the simulator from the host's own build in TARVIX_NATIVE_BUILD_DIR:
 // a terminal's SP is a processor of its own.
 std::string program(const std::string& name) {
     const char* native = std::getenv("TARVIX_NATIVE_BUILD_DIR");
     if (native != nullptr && name == "tarvix-spsim") return std::string(native) + "/bin/" + name;
-    const char* dir = std::getenv("TARVIX_BUILD_DIR");
-    return std::string(dir != nullptr ? dir : "build") + "/bin/" + name;
+    return buildDir() + "/bin/" + name;
 }
 
 Child::Child(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
@@ -43,7 +47,9 @@ Child::Child(const std::string& path, const std::vector<std::string>& args, cons
     std::vector<std::string> a;
     const char* emulator = std::getenv("TARVIX_EMULATOR");
     const char* native = std::getenv("TARVIX_NATIVE_BUILD_DIR");
-    if (emulator != nullptr && !(native != nullptr && path.rfind(std::string(native) + "/", 0) == 0)) {
+    // Only the build's own programs are the target's; scripts and the native simulator run as they are.
+    if (emulator != nullptr && path.rfind(buildDir() + "/", 0) == 0 &&
+        !(native != nullptr && path.rfind(std::string(native) + "/", 0) == 0)) {
         std::istringstream words(emulator);
         for (std::string w; words >> w;) a.push_back(w);
     }

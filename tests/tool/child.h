@@ -13,7 +13,8 @@ struct Outcome {
     std::string err;
 };
 
-// $TARVIX_BUILD_DIR/bin/<name>.
+// $TARVIX_BUILD_DIR, and the program <name> of its bin/.
+std::string buildDir();
 std::string program(const std::string& name);
 
 class Child {

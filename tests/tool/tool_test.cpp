@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -231,6 +232,15 @@ TEST_F(Tool, DemoPassesOnlyWhenEveryStepDoes) {
     o = tarvix({"demo"});
     EXPECT_EQ(o.exit, 1) << o.out << o.err;
     EXPECT_NE(o.err.find("tarvix: demo: step 'booting the virtual terminal' failed"), std::string::npos) << o.err;
+}
+
+// A demo stopped part-way still takes its sysroot and simulator with it.
+TEST(Demo, StoppedDemoLeavesNothingBehind) {
+    testsupport::TempDir tmp;
+    Child demo(std::string(TARVIX_SOURCE_DIR) + "/tools/demo.sh", {buildDir()}, {"TMPDIR=" + tmp.path().string()});
+    ASSERT_TRUE(demo.waitOut("== virtual SP: ready"));
+    EXPECT_EQ(demo.stop().exit, 130);
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST(ToolWithoutTerminal, EveryTerminalCommandExitsThree) {

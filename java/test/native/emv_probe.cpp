@@ -113,6 +113,17 @@ JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_confirmCardNo(JNIEnv* env, 
     return ConfirmCardNo(reinterpret_cast<const char*>(pan.data()));
 }
 
+// Two callbacks in one entry point: SelApp (whose Java side may call an entry point itself), then
+// ConfirmCardNo; the confirmation's answer.
+JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_selectThenConfirm(JNIEnv* env, jclass, jbyteArray jPan) {
+    if (GetCallBackHandler(env) != 0) return -1000;
+    const char* names[] = {"ONE"};
+    SelApp(0, names, 1);
+    std::vector<u8> pan = bytes(env, jPan);
+    pan.push_back(0);
+    return ConfirmCardNo(reinterpret_cast<const char*>(pan.data()));
+}
+
 JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_onlineProc(JNIEnv* env, jclass) {
     if (GetCallBackHandler(env) != 0) return -1000;
     return OnlineProc();

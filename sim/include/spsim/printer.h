@@ -17,6 +17,7 @@ struct PrinterState {
     static constexpr int kDots = 384;
     static constexpr int kLineBytes = kDots / 8;
     static constexpr int kDpi = 203;
+    static constexpr int kDotsPerMm = 8;
     // Statuses of the receipt printer (60 00 and every printing command).
     static constexpr std::uint8_t kReady = 0, kPaperOut = 1, kCoverOpen = 2, kBusy = 3;
     static constexpr std::uint8_t kLabelBusy = 1;
@@ -47,7 +48,8 @@ struct PrinterState {
     Bytes partialLine;               // raster bytes of a line not yet complete
     std::vector<std::string> pages;  // PNG files written
 
-    // Label printer: its own head width (bytes a line come with each package) and label length.
+    // Label printer: its own head width (bytes a line come with each package); a label is padded to
+    // the label length (60 15, millimetres).
     int labelMode = 0;
     bool labelEngaged = false;  // the last 0C 35 was a label package (0C 36 is then the label printer's)
     Bytes labelModeRecord;

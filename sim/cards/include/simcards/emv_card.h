@@ -134,6 +134,8 @@ struct KeyChain {
 // Builds the chain for a profile: certificates over the static data that the AFL of its last application lists
 // (records naming ${...} must not be among them). The profile text gets the result as its vars.
 KeyChain buildKeyChain(const KeyChainSpec& spec, const std::string& profileText);
+// The chain's CA key as one text line "RID | index | modulus | exponent | checksum" (hex).
+std::string capkLine(const KeyChain& chain);
 // The card of a profile signed by its chain.
 std::unique_ptr<EmvCard> makeEmvCard(const std::string& profileText, const KeyChain& chain);
 

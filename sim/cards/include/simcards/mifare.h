@@ -4,27 +4,10 @@
 #include <cstdint>
 
 #include "simcards/profiles.h"
+#include "simcards/readers.h"
+#include "simcards/status.h"
 
 namespace simcards {
-
-// Card answers; the SP family turns them into its status bytes.
-enum class CardStatus : std::uint8_t {
-    kOk = 0,
-    kAuthFailed,        // wrong key or password
-    kNotAuthenticated,  // the block's sector (page) needs an authentication first
-    kDenied,            // the access conditions forbid it
-    kNotValueBlock,     // the block does not hold a value with its redundancy
-    kValueOverflow,
-    kWrongLevel,  // not available at the card's security level
-    kOutOfRange,  // block, page or sector the card does not have
-    kBadParameter,
-};
-
-// The SP's status byte for a card answer, and for a command the card in the field cannot take.
-inline std::uint8_t spStatus(CardStatus s) {
-    return s == CardStatus::kOk ? 0 : static_cast<std::uint8_t>(0x0F + static_cast<std::uint8_t>(s));
-}
-inline constexpr std::uint8_t kStWrongKind = 0x0B;
 
 class MifareClassicCard : public Card, public Persistent {
 public:

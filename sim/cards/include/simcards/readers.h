@@ -18,6 +18,7 @@ inline constexpr std::uint8_t kStCollision = 0x06;
 inline constexpr std::uint8_t kStCardPresent = 0x07;
 inline constexpr std::uint8_t kStNotIdCard = 0x08;
 inline constexpr std::uint8_t kStBadRequest = 0x09;
+inline constexpr std::uint8_t kStWrongKind = 0x0B;  // the card in place does not take the command
 
 struct ContactSlot {
     std::shared_ptr<Card> card;
@@ -66,6 +67,36 @@ public:
 private:
     std::vector<std::shared_ptr<Card>> cards_;
 };
+
+// A search activates the card anew: it starts a fresh session (card level, no authentication),
+// as a card does after its reselection. Kept by the families of the memory cards.
+struct Activation {
+    std::size_t searches = 0;
+    // True once for each search since the last call.
+    bool renewed(std::size_t searchCount) {
+        bool fresh = searchCount != searches;
+        searches = searchCount;
+        return fresh;
+    }
+};
+
+// The active card of a powered field as kind C, starting its fresh session after a search; or
+// nullptr with the failure status in body.
+template <class C>
+C* activeCardAs(RfField& f, Activation& activation, Bytes& body) {
+    if (!f.powered || f.count() == 0 || !f.active) {
+        body = {f.powered ? kStNoCard : kStFieldOff};
+        return nullptr;
+    }
+    Card* c = f.single();
+    C* typed = dynamic_cast<C*>(c);
+    if (typed == nullptr) {
+        body = {c == nullptr ? kStCollision : kStWrongKind};
+        return nullptr;
+    }
+    if (activation.renewed(f.searches.size())) c->removed();
+    return typed;
+}
 
 // Puts cards in from a list such as "slot0=emv,slot1=thaiid,field=emv" (kinds of makeCard).
 // Returns the entries it could not use, empty when all went in.

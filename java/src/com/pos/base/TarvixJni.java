@@ -452,6 +452,152 @@ public class TarvixJni {
 
     /** Sets a new 4-byte NTAG password; 0 or a result code. */
     public static native int sdkNtagChangeKey(byte[] pwd);
+
+    // ---- DESFire (the card found by sdkRfSearchCard): 3-byte fields as int 0..0xFFFFFF, AIDs (3 bytes),
+    // access rights (2) and values (4) as byte arrays in the card's order ----
+
+    /** Native DESFire authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticate(int keyNo, byte[] key, int keyLen);
+
+    /** Changes the key settings of the selected application or the card; 0 or a result code. */
+    public static native int sdkDesfireChangeKeySettings(int settings);
+
+    /** The 2 key-settings bytes; 0 or a result code. */
+    public static native int sdkDesfireGetKeySettings(byte[] out);
+
+    /** Changes key keyNo from the 16-byte oldKey to the 16-byte newKey; 0 or a result code. */
+    public static native int sdkDesfireChangeKey(int keyNo, byte[] newKey, byte[] oldKey);
+
+    /** The key version byte; 0 or a result code. */
+    public static native int sdkDesfireGetKeyVersion(byte[] out);
+
+    /** Creates an application; 0 or a result code. */
+    public static native int sdkDesfireCreateApplication(byte[] aid, int keySettings, int keyCount);
+
+    /** Deletes an application; 0 or a result code. */
+    public static native int sdkDesfireDeleteApplication(byte[] aid);
+
+    /** The application IDs (3 bytes each), their byte count in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetApplicationIDs(byte[] out, int[] len);
+
+    /** Selects an application (000000: the card); 0 or a result code. */
+    public static native int sdkDesfireSelectApplication(byte[] aid);
+
+    /** Erases every application; 0 or a result code. */
+    public static native int sdkDesfireFormatPICC();
+
+    /** The 28-byte version record; 0 or a result code. */
+    public static native int sdkDesfireGetVersion(byte[] out);
+
+    /** The file numbers of the application, their count in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetFileIDs(byte[] out, int[] len);
+
+    /** A file's settings, their length in len[0]; 0 or a result code. */
+    public static native int sdkDesfireGetFileSettings(int file, byte[] out, int[] len);
+
+    /** Changes a file's communication settings and access rights; 0 or a result code. */
+    public static native int sdkDesfireChangeFileSettings(int file, int comm, byte[] rights);
+
+    /** Creates a standard data file of size bytes; 0 or a result code. */
+    public static native int sdkDesfireCreateStdDataFile(int file, int comm, byte[] rights, int size);
+
+    /** Creates a backup data file of size bytes; 0 or a result code. */
+    public static native int sdkDesfireCreateBackupDataFile(int file, int comm, byte[] rights, int size);
+
+    /** Creates a value file; 0 or a result code. */
+    public static native int sdkDesfireCreateValueFile(int file, int comm, byte[] rights, byte[] lower, byte[] upper,
+            byte[] value, int limitedCredit);
+
+    /** Creates a linear record file; 0 or a result code. */
+    public static native int sdkDesfireCreateLinearRecordFile(int file, int comm, byte[] rights, int recordSize,
+            int maxRecords);
+
+    /** Creates a cyclic record file; 0 or a result code. */
+    public static native int sdkDesfireCreateCyclicRecordFile(int file, int comm, byte[] rights, int recordSize,
+            int maxRecords);
+
+    /** Deletes a file; 0 or a result code. */
+    public static native int sdkDesfireDeleteFile(int file);
+
+    /** Reads length bytes (0: the whole file) from offset into out; 0 or a result code. */
+    public static native int sdkDesfireReadData(int file, int offset, int length, byte[] out);
+
+    /** Writes length bytes of data at offset; 0 or a result code. */
+    public static native int sdkDesfireWriteData(int file, int offset, int length, byte[] data);
+
+    /** The 4 value bytes of a value file; 0 or a result code. */
+    public static native int sdkDesfireGetValue(int file, byte[] out);
+
+    /** Credits a value file by the 4-byte value; 0 or a result code. */
+    public static native int sdkDesfireCredit(int file, byte[] value);
+
+    /** Debits a value file by the 4-byte value; 0 or a result code. */
+    public static native int sdkDesfireDebit(int file, byte[] value);
+
+    /** Limited credit of a value file; 0 or a result code. */
+    public static native int sdkDesfireLimitedCredit(int file, byte[] value);
+
+    /** Writes length bytes of data into the next record at offset; 0 or a result code. */
+    public static native int sdkDesfireWriteRecord(int file, int offset, int length, byte[] data);
+
+    /** Reads count records (0: all) from record first into out; 0 or a result code. */
+    public static native int sdkDesfireReadRecords(int file, int first, int count, byte[] out);
+
+    /** Empties a record file; 0 or a result code. */
+    public static native int sdkDesfireClearRecordFile(int file);
+
+    /** Commits the pending writes of backup, value and record files; 0 or a result code. */
+    public static native int sdkDesfireCommitTransaction();
+
+    /** Drops the pending writes; 0 or a result code. */
+    public static native int sdkDesfireAbortTransaction();
+
+    /** ISO authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateISO(int keyNo, byte[] key, int keyLen);
+
+    /** AES authentication with keyLen bytes of key; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateAES(int keyNo, byte[] key, int keyLen);
+
+    /** EV2 first authentication (16-byte key) with capLen capability bytes (none when 0 or less); 0 or a result code. */
+    public static native int sdkDesfireAuthenticateEV2First(int keyNo, byte[] key, int keyLen, int capLen, byte[] cap);
+
+    /** EV2 following authentication; 0 or a result code. */
+    public static native int sdkDesfireAuthenticateEV2NonFirst(int keyNo, byte[] key, int keyLen);
+
+    /** Changes key keyNo to newKey (keyLen bytes, at most 255) with its version; 0 or a result code. */
+    public static native int sdkDesfireChangeKeyExtend(int keyNo, byte[] newKey, byte[] oldKey, int keyLen,
+            int keyVersion);
+
+    /** The card's 3 free-memory bytes; 0 or a result code. */
+    public static native int sdkDesfireFreeMem(byte[] out);
+
+    /** The UID length in out[0] and the UID after it; 0 or a result code. */
+    public static native int sdkDesfireGetCardUID(byte[] out);
+
+    /** ReadData in communication mode mode (0 plain, 1 MACed, 3 enciphered); 0 or a result code. */
+    public static native int sdkDesfireReadDataExtend(int file, int mode, int offset, int length, byte[] out);
+
+    /** WriteData in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireWriteDataExtend(int file, int mode, int offset, int length, byte[] data);
+
+    /** GetValue in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireGetValueExtend(int file, int mode, byte[] out);
+
+    /** Credit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireCreditExtend(int file, int mode, byte[] value);
+
+    /** Debit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireDebitExtend(int file, int mode, byte[] value);
+
+    /** LimitedCredit in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireLimitedCreditExtend(int file, int mode, byte[] value);
+
+    /** WriteRecord in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireWriteRecordExtend(int file, int mode, int offset, int length, byte[] data);
+
+    /** ReadRecords in communication mode mode; 0 or a result code. */
+    public static native int sdkDesfireReadRecordsExtend(int file, int mode, int first, int count, byte[] out);
+
     /** The printer's state: 0 ready, else -1400 - its status. */
     public static native int sdkPrnStatus();
 
@@ -620,4 +766,168 @@ public class TarvixJni {
 
     /** Starts PIN entry with a 32-bit timeout; 0 or a result code. */
     public static native int sdkExStartPinPadEntry(int p1, int p2, int p3, int p4);
+
+    // ---- Memory cards in the contact slots: the slot first; addresses and lengths as int ----
+
+    /** Powers and sets up an AT24Cxx card; 0 or a result code. */
+    public static native int sdkAt24xxInit(int slot);
+
+    /** Reads len (0..3087) bytes at addr (0..65535) of an AT24Cxx card of the given type; 0 or a result code. */
+    public static native int sdkAt24xxReadData(int slot, int type, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr of an AT24Cxx card; 0 or a result code. */
+    public static native int sdkAt24xxWriteData(int slot, int type, int addr, int len, byte[] data);
+
+    /** Powers and sets up an AT88SC102 card; 0 or a result code. */
+    public static native int sdkAt88sc102Init(int slot);
+
+    /** Presents the 2-byte security code; 0 or a result code. */
+    public static native int sdkAt88sc102VerifyKey(int slot, byte[] key);
+
+    /** Reads len (0..255) bytes at addr (0..255); 0 or a result code. */
+    public static native int sdkAt88sc102ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Erase before personalisation with 2 bytes; 0 or a result code. */
+    public static native int sdkAt88sc102BefPersonaldErase(int slot, byte[] data);
+
+    /** Erases application zone 1 with its 6-byte erase key; 0 or a result code. */
+    public static native int sdkAt88sc102EraseApData1(int slot, byte[] key);
+
+    /** Erases application zone 2 with its 4-byte erase key; 0 or a result code. */
+    public static native int sdkAt88sc102EraseApData2(int slot, int selector, byte[] key);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkAt88sc102WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Changes a key: zone '0' 2 bytes, '1' 6 bytes, '2' 4 bytes; -1 for another zone; 0 or a result code. */
+    public static native int sdkAt88sc102ChangeKey(int slot, int zone, byte[] key);
+
+    /** Personalisation byte; 0 or a result code. */
+    public static native int sdkAt88sc102Personal(int slot, int value);
+
+    /** Blows a fuse; 0 or a result code. */
+    public static native int sdkAt88sc102Fuse(int slot, int value);
+
+    /** Powers and sets up an AT88SC153 card; 0 or a result code. */
+    public static native int sdkAt88sc153Init(int slot);
+
+    /** Presents a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc153VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len (0..255) bytes at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc153ReadData(int slot, int zone, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc153WriteData(int slot, int zone, int addr, int len, byte[] data);
+
+    /** The 3 fuse bytes; 0 or a result code. */
+    public static native int sdkAt88sc153ReadFuse(int slot, byte[] out);
+
+    /** Blows the next fuse; 0 or a result code. */
+    public static native int sdkAt88sc153WriteFuse(int slot);
+
+    /** Starts the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc153AuthenticationInit(int slot, byte[] data);
+
+    /** Completes the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc153Authentication(int slot, byte[] data);
+
+    /** Changes a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc153ChangeKey(int slot, int zone, byte[] key);
+
+    /** Powers and sets up an AT88SC1604 card; 0 or a result code. */
+    public static native int sdkAt88sc1604Init(int slot);
+
+    /** Presents a zone's 2-byte code (zone 0..65535); 0 or a result code. */
+    public static native int sdkAt88sc1604VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len (0..2047) bytes at addr (0..65535); 0 or a result code. */
+    public static native int sdkAt88sc1604ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkAt88sc1604WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Erases len bytes at addr; 0 or a result code. */
+    public static native int sdkAt88sc1604EraseData(int slot, int addr, int len);
+
+    /** Changes a zone's 2-byte code; 0 or a result code. */
+    public static native int sdkAt88sc1604ChangeKey(int slot, int zone, byte[] key);
+
+    /** Personalisation byte of an AT88SC1604 card (the name has a doubled s); 0 or a result code. */
+    public static native int ssdkAt88sc1604Personal(int slot, int value);
+
+    /** Powers and sets up an AT88SC1608 card; 0 or a result code. */
+    public static native int sdkAt88sc1608Init(int slot);
+
+    /** Presents a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc1608VerifyKey(int slot, int zone, byte[] key);
+
+    /** Reads len bytes at addr of a zone; a length whose low byte is 0 reads 256 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608ReadData(int slot, int zone, int addr, int len, byte[] out);
+
+    /** Writes len bytes (256 when its low byte is 0) at addr of a zone; 0 or a result code. */
+    public static native int sdkAt88sc1608WriteData(int slot, int zone, int addr, int len, byte[] data);
+
+    /** The 3 fuse bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608ReadFuse(int slot, byte[] out);
+
+    /** Blows the next fuse; 0 or a result code. */
+    public static native int sdkAt88sc1608WriteFuse(int slot);
+
+    /** Starts the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608AuthenticationInit(int slot, byte[] data);
+
+    /** Completes the authentication with 8 bytes; 0 or a result code. */
+    public static native int sdkAt88sc1608Authentication(int slot, byte[] data);
+
+    /** Changes a zone's 3-byte password; 0 or a result code. */
+    public static native int sdkAt88sc1608ChangeKey(int slot, int zone, byte[] key);
+
+    /** Powers and sets up an SLE4428 card; 0 or a result code. */
+    public static native int sdkSle4428Init(int slot);
+
+    /** Presents the 2-byte programmable security code; 0 or a result code. */
+    public static native int sdkSle4428VerifyKey(int slot, byte[] code);
+
+    /** Reads len (0..3087) bytes at addr (0..65535); 0 or a result code. */
+    public static native int sdkSle4428ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes of data at addr; 0 or a result code. */
+    public static native int sdkSle4428WriteData(int slot, int addr, int len, byte[] data);
+
+    /** Reads len protection bits (one byte each) from addr; 0 or a result code. */
+    public static native int sdkSle4428ReadPerso(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes at addr and protects them; 0 or a result code. */
+    public static native int sdkSle4428WriteDataWithPerso(int slot, int addr, int len, byte[] data);
+
+    /** Changes the 2-byte security code; 0 or a result code. */
+    public static native int sdkSle4428ChangeKey(int slot, byte[] code);
+
+    /** The error counter and the two code bytes; 0 or a result code. */
+    public static native int sdkSle4428ReadErrCounterAndKey(int slot, byte[] out);
+
+    /** Powers and sets up an SLE4442 card; 0 or a result code. */
+    public static native int sdkSle4442Init(int slot);
+
+    /** Presents the 3-byte programmable security code; 0 or a result code. */
+    public static native int sdkSle4442VerifyKey(int slot, byte[] code);
+
+    /** Reads len bytes at addr; a length whose low byte is 0 reads 256 bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadData(int slot, int addr, int len, byte[] out);
+
+    /** Writes len bytes (256 when its low byte is 0) at addr; 0 or a result code. */
+    public static native int sdkSle4442WriteData(int slot, int addr, int len, byte[] data);
+
+    /** The 32 protection bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadPerso(int slot, byte[] out);
+
+    /** Writes len bytes at addr (0..31) and protects them; 0 or a result code. */
+    public static native int sdkSle4442WritePerso(int slot, int addr, int len, byte[] data);
+
+    /** Changes the 3-byte security code; 0 or a result code. */
+    public static native int sdkSle4442ChangeKey(int slot, byte[] code);
+
+    /** The error counter and the three code bytes; 0 or a result code. */
+    public static native int sdkSle4442ReadErrCounterAndKey(int slot, byte[] out);
 }

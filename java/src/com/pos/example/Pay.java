@@ -6,7 +6,6 @@ import com.pos.sdk.emv.EmvCapk;
 import com.pos.sdk.emv.EmvTermParam;
 import com.pos.sdk.emv.EmvTransParam;
 import com.pos.sdk.emv.base.NalvoJni;
-import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
@@ -27,14 +26,17 @@ public final class Pay {
 
     /** One console line as bytes (no String, so a PIN typed here never becomes one); null at the end of input. */
     private static byte[] readLine() throws IOException {
-        ByteArrayOutputStream line = new ByteArrayOutputStream();
+        byte[] buf = new byte[64];
+        int n = 0;
         int c;
-        while ((c = IN.read()) >= 0 && c != '\n') {
-            if (c != '\r') line.write(c);
+        try {
+            while ((c = IN.read()) >= 0 && c != '\n') {
+                if (c != '\r' && n < buf.length) buf[n++] = (byte) c;
+            }
+            return c < 0 && n == 0 ? null : Arrays.copyOf(buf, n);
+        } finally {
+            Arrays.fill(buf, (byte) 0);
         }
-        byte[] b = line.toByteArray();
-        line.reset();
-        return c < 0 && b.length == 0 ? null : b;
     }
 
     private static String answer(String prompt, String fallback) {

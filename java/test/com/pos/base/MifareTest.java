@@ -2,52 +2,24 @@ package com.pos.base;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.pos.TarvixSysJni;
 import java.util.Arrays;
 import java.util.HexFormat;
-import org.junit.jupiter.api.AfterEach;
-import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
 /** The Mifare and NTAG entry points in a real JVM against virtual cards in the virtual SP's field. */
-class MifareTest {
+class MifareTest extends FieldCards {
     private static final int SDK_PARAMERR = -1002;
     private static final int RF_ERR_BASE = -1300;
     private static final int ST_AUTH_FAILED = 0x10;
-    private static final int FIELD = -1;
-    private static final byte FILL = 0x5A;
     private static final HexFormat HEX = HexFormat.of().withUpperCase();
     private static final byte[] KEY_FF = HEX.parseHex("FFFFFFFFFFFF");
 
-    @BeforeAll
-    static void start() throws Exception {
-        VirtualSp.onUartPlatform();
-        assertEquals(0, TarvixJni.sdkSysInit());
-    }
-
-    @AfterEach
-    void emptyTheField() {
-        VirtualSp.insertCard(FIELD, "");
-    }
-
-    static byte[] filled(int n) {
-        byte[] b = new byte[n];
-        Arrays.fill(b, FILL);
-        return b;
-    }
-
-    static void search() {
-        assertEquals(0, TarvixJni.sdkRfPowerOn());
-        byte[] type = new byte[1], uidLen = new byte[1], uid = new byte[63], infoLen = new byte[1], info = new byte[63];
-        assertEquals(0, TarvixJni.sdkRfSearchCard(0, type, uidLen, uid, infoLen, info));
-    }
 
     @Test
     void classicBlockWrittenThroughOneClassReadsBackThroughTheOther() {
-        assertTrue(VirtualSp.insertCard(FIELD, "mifare1k"));
-        search();
+        present("mifare1k");
         byte[] block = filled(16);
         assertEquals(RF_ERR_BASE - ST_AUTH_FAILED, TarvixJni.sdkMifVerifyKey(0x60, 4, new byte[6], 6), "wrong key");
         assertEquals(SDK_PARAMERR, TarvixJni.sdkMifVerifyKey(0x60, 4, KEY_FF, 7), "length beyond the key array");
@@ -67,8 +39,7 @@ class MifareTest {
 
     @Test
     void outputsStayUntouchedOnFailure() {
-        assertTrue(VirtualSp.insertCard(FIELD, "mifare1k"));
-        search();
+        present("mifare1k");
         byte[] block = filled(16);
         assertEquals(RF_ERR_BASE - 0x11, TarvixJni.sdkMifReadBlock(4, block), "not authenticated");
         assertArrayEquals(filled(16), block);
@@ -79,8 +50,7 @@ class MifareTest {
 
     @Test
     void plusLevelThreeWriteCopiesBackOnlyOnSuccessAndWithinTheArray() {
-        assertTrue(VirtualSp.insertCard(FIELD, "mfplus-l3"));
-        search();
+        present("mfplus-l3");
         byte[] key = filled(16);
         Arrays.fill(key, (byte) 0xFF);
         assertEquals(0, TarvixJni.sdkMfPlusFirstAuthen(0x4002, key));
@@ -99,8 +69,7 @@ class MifareTest {
 
     @Test
     void ntagFastReadCopiesAsManyBytesAsItReports() {
-        assertTrue(VirtualSp.insertCard(FIELD, "ntag215"));
-        search();
+        present("ntag215");
         byte[] version = filled(8);
         assertEquals(0, TarvixJni.sdkNtagVersion(version));
         assertEquals("0004040201001103", HEX.formatHex(version));

@@ -3,7 +3,6 @@ package com.pos.sdk.emv;
 import static com.pos.sdk.emv.EmvProbe.hex;
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.pos.base.TarvixJni;
@@ -379,6 +378,25 @@ class CallbackTest {
     }
 
     @Test
+    void anEntryPointCalledFromACallbackHandsTheContextBack() {
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public int onSelApp(String[] names) {
+                asked.add("trans " + NalvoJni.sdkEmvTrans(new byte[1], new byte[6], new byte[1]));
+                return 0;
+            }
+
+            @Override
+            public int onConfirmCardNo(String pan) {
+                asked.add("confirm " + pan);
+                return 7;
+            }
+        });
+        assertEquals(7, EmvProbe.selectThenConfirm("6222".getBytes(StandardCharsets.US_ASCII)));
+        assertEquals(List.of("trans -1008", "confirm 6222"), asked);
+    }
+
+    @Test
     void theSysPackageLeavesTheContactlessCapabilitiesAtZero() throws Exception {
         init(com.pos.sdk.emv.sys.NalvoJni.class, 0, 1);
         byte[] sys = EmvProbe.termParam();
@@ -411,8 +429,21 @@ class CallbackTest {
         assertEquals(-3, NalvoJni.sdkEmvReadTransLog(0, new byte[1], null));
         assertEquals(-3, NalvoJni.sdkEmvReadPANProc(0, new byte[3], new String[0], new String[1]));
         assertEquals(-3, NalvoJni.sdkEmvGetTrack2AndPAN(new String[1], null));
-        String[] pan = {null};
-        assertEquals(-1008, NalvoJni.sdkEmvGetTrack2AndPAN(new String[1], pan));
-        assertNull(pan[0]);
+    }
+
+    @Test
+    void track2AndPanTextsComeFromTheCardData() {
+        String[] track2 = {"old"};
+        String[] pan = {"old"};
+        assertEquals(0, NalvoJni.sdkEmvSetTLVData(0x57, hex("6222021234567890D2512201"), 12));
+        assertEquals(0, NalvoJni.sdkEmvSetTLVData(0x5A, hex("6222021234567890"), 8));
+        assertEquals(0, NalvoJni.sdkEmvGetTrack2AndPAN(track2, pan));
+        assertEquals("6222021234567890=2512201", track2[0]);
+        assertEquals("6222021234567890", pan[0]);
+        // A PAN that disagrees with Track 2 is the kernel's -18, and the host's arrays keep what they held.
+        assertEquals(0, NalvoJni.sdkEmvSetTLVData(0x5A, hex("6222021234567891"), 8));
+        track2[0] = "old";
+        assertEquals(-18, NalvoJni.sdkEmvGetTrack2AndPAN(track2, pan));
+        assertEquals("old", track2[0]);
     }
 }

@@ -35,6 +35,8 @@ final class EmvProbe {
 
     static native int onlineProc();
 
+    static native int selectThenConfirm(byte[] pan);
+
     static native byte[] termParam();
 
     static native int roundTrips(int n);

@@ -111,10 +111,10 @@ public class NalvoJni {
     /** Sets a data object from the first len bytes of data; 0, -9 for an unknown tag or a bad length, -3 for len outside the array. */
     public static native int sdkEmvSetTLVData(int tag, byte[] data, int len);
 
-    /** Writes tag, length and the first len bytes of value into out; the number of bytes written (0 when out is too short). */
+    /** Writes tag, length and the first len (up to 4096) bytes of value into out; the number of bytes written, or -3 (len outside value, out too short: nothing written). */
     public static native int sdkEmvPackageTLV(int tag, byte[] value, int len, byte[] out);
 
-    /** Finds tag in the first len bytes of a TLV list: 0 with the value in out and its length in outLen[0]; -9 absent; -3 for len outside the list or out too short. */
+    /** Finds tag in the first len (up to 4096) bytes of a TLV list: 0 with the value in out and its length in outLen[0]; -9 absent; -3 for len outside the list or out too short. */
     public static native int sdkEmvFindTLV(byte[] list, int len, int tag, byte[] out, int[] outLen);
 
     /**

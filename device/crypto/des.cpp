@@ -1,29 +1,16 @@
-// DES entry points of both libraries: the device library's block, TDEA, cached
-// schedule and sdkMathDes functions, and the kernel's SingleDes/TripleDes.
+// The device library's DES entry points: block, TDEA, cached schedule and sdkMathDes.
+#include <cstring>
+
 #include "common/crypto/des_core.h"
 #include "common/crypto/wipe.h"
 #include "common/lib_copy.h"
-#include "tarvix/types.h"
-
-#if defined(TARVIX_COPY_DEVICE)
 #include "tarvix/crypto.h"
-#else
-#include "nalvo/crypto.h"
-#endif
-
-#include <cstring>
 
 namespace {
+using crypto::desCryptInPlace;
 using crypto::kDesBlock;
 using crypto::kDesKey;
-
-void keyedInPlace(u8* block, const u8* key, std::size_t keyLen, bool encrypt) {
-    if (block == nullptr || key == nullptr) return;
-    crypto::desCryptBlock(key, keyLen, encrypt, block, block);
-}
 }  // namespace
-
-#if defined(TARVIX_COPY_DEVICE)
 
 namespace {
 constexpr int kModeEncrypt = 0;
@@ -47,13 +34,13 @@ void desCacheReset() {
 }
 }  // namespace
 
-void desdata(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, kDesKey, ucFlag == 1); }
-void DesData16(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag == 1); }
-void DesData24(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 3 * kDesKey, ucFlag == 1); }
+void desdata(u8* pucData, const u8* pucKey, u8 ucFlag) { desCryptInPlace(pucData, pucKey, kDesKey, ucFlag == 1); }
+void DesData16(u8* pucData, const u8* pucKey, u8 ucFlag) { desCryptInPlace(pucData, pucKey, 2 * kDesKey, ucFlag == 1); }
+void DesData24(u8* pucData, const u8* pucKey, u8 ucFlag) { desCryptInPlace(pucData, pucKey, 3 * kDesKey, ucFlag == 1); }
 
 void MacDes(u8* pucData, const u8* pucKey, s32 siKeyLen) {
     if (siKeyLen < 0) return;
-    keyedInPlace(pucData, pucKey, std::size_t(siKeyLen), true);
+    desCryptInPlace(pucData, pucKey, std::size_t(siKeyLen), true);
 }
 
 s32 s_DesInit(void) {
@@ -96,12 +83,3 @@ s32 sdkMathDes(const u8* pucIn, u8* pucOut, const u8* pucKey, s32 siKeyLen, s32 
     }
     return 0;
 }
-
-#endif  // TARVIX_COPY_DEVICE
-
-#if defined(TARVIX_COPY_KERNEL)
-
-void SingleDes(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, kDesKey, ucFlag == 1); }
-void TripleDes(u8* pucData, const u8* pucKey, u8 ucFlag) { keyedInPlace(pucData, pucKey, 2 * kDesKey, ucFlag != 0); }
-
-#endif  // TARVIX_COPY_KERNEL

@@ -1,0 +1,193 @@
+// "tarvix emv": the kernel's contact flow on the card in the customer slot, from application
+// selection to offline data authentication, with the outcome in TVR and TSI.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "nalvo/emv_cmd.h"
+#include "nalvo/emv_param.h"
+#include "nalvo/emv_store.h"
+#include "nalvo/emv_tlv.h"
+#include "nalvo/emv_trans.h"
+#include "nalvo/errors.h"
+#include "tarvix/icc.h"
+
+namespace {
+// The store through its exported operations: what a native host registers.
+s32 appNum() { return static_cast<s32>(GetAppListRecNum()); }
+s32 loadApp(s32 i, EmvAppListRec* r) { return static_cast<s32>(ReadAppListRecFile(static_cast<u32>(i), r)); }
+s32 capkNum() { return static_cast<s32>(GetCapkRecNum()); }
+s32 loadCapkBy(const u8* rid, u8 index, EmvCapkRec* k) {
+    u32 at = 0;
+    if (FindCapkRec(rid, index, &at) != EMV_STORE_OK) return EMV_NOT_FOUND;
+    return ReadCapkRecFile(at, k) == EMV_STORE_OK ? 0 : EMV_NOT_FOUND;
+}
+s32 notRevoked(const u8*, u8, const u8*) { return EMV_NOT_FOUND; }
+s32 notListed(const u8*, u8, u8) { return EMV_NOT_FOUND; }
+
+using tool::Args;
+using tool::Command;
+using tool::kOk;
+using tool::kRefused;
+using tool::kUsage;
+using tool::Line;
+
+std::vector<u8> hexBytes(const std::string& s) {
+    std::vector<u8> out;
+    int hi = -1;
+    for (char c : s) {
+        int v = -1;
+        if (c >= '0' && c <= '9') v = c - '0';
+        if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        if (v < 0) continue;
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<u8>(hi << 4 | v));
+            hi = -1;
+        }
+    }
+    return out;
+}
+
+// "RID | index | modulus | exponent | checksum" as the virtual card leaves it.
+bool loadCapk(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return false;
+    std::vector<std::vector<u8>> f;
+    std::stringstream ss(line);
+    for (std::string part; std::getline(ss, part, '|');) f.push_back(hexBytes(part));
+    if (f.size() != 5 || f[0].size() != 5 || f[1].size() != 1 || f[2].empty() || f[2].size() > 248 || f[3].empty() ||
+        f[3].size() > 3 || f[4].size() != 20)
+        return false;
+    EmvCapkRec k{};
+    std::memcpy(k.rid, f[0].data(), 5);
+    k.ucIndex = f[1][0];
+    k.ucHashInd = 1;
+    k.ucArithInd = 1;
+    k.ucModulLen = static_cast<u8>(f[2].size());
+    std::memcpy(k.ucModul, f[2].data(), f[2].size());
+    k.ucExponentLen = static_cast<u8>(f[3].size());
+    std::memcpy(k.ucExponent, f[3].data(), f[3].size());
+    std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
+    std::memcpy(k.ucCheckSum, f[4].data(), 20);
+    return sdkEmvVerifyCAPK(&k) == 0 && SaveCapkRecFile(&k) == EMV_STORE_OK;
+}
+
+s32 firstApp(s32, const char* const* names, s32 n) {
+    for (s32 i = 0; i < n; ++i) std::printf("  candidate %d: %s\n", static_cast<int>(i), names[i]);
+    return 0;
+}
+s32 hint(const char*, s32, s32) { return 0; }
+s32 zero() { return 0; }
+s32 led(u8) { return 0; }
+s32 pin(u8, const u8*, const void*, u8*) { return EMV_NO_PINPAD; }
+s32 sumLog(const u8*, u8, u32* a) {
+    *a = 0;
+    return 0;
+}
+
+std::string hexOf(const u8* p, s32 n) {
+    std::string s;
+    char b[4];
+    for (s32 i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+const char* method(const u8* tvr, const u8* tsi, const u8* aip) {
+    if ((aip[0] & 0x01) && !(tvr[0] & 0x04)) return "CDA prepared (ICC key recovered; checked with GENERATE AC)";
+    if (!(tsi[0] & 0x80)) return "not performed";
+    if (tvr[0] & 0x02) return (tvr[0] & 0x40) ? "SDA failed" : "SDA passed";
+    if (tvr[0] & 0x08) return "DDA failed";
+    if (tvr[0] & 0x04) return "CDA failed";
+    return "DDA passed";
+}
+
+int emv(const Command& self, const Args& args) {
+    Line line(self, args);
+    std::string capk;
+    std::string aid = "A0000000031010";
+    if (!line.option("--capk", capk) || !line.option("--aid", aid) || !line.positional(0, 0)) return kUsage;
+    if (capk.empty()) {
+        const char* root = std::getenv("TARVIX_SYSROOT");
+        capk = std::string(root != nullptr ? root : ".") + "/emv-capk";
+    }
+    if (int e = tool::connect(); e != kOk) return e;
+    DeleteAppListRecFile();
+    DeleteCapkRecFile();
+    EmvAppListRec app{};
+    const std::vector<u8> a = hexBytes(aid);
+    if (a.size() < 5 || a.size() > 16) return line.refuse("--aid: 5 to 16 bytes") ? kUsage : kUsage;
+    std::memcpy(app.ucAID, a.data(), a.size());
+    app.ucAIDLen = static_cast<u8>(a.size());
+    app.ucDdol[0] = 3;
+    std::memcpy(app.ucDdol + 1, "\x9F\x37\x04", 3);
+    SaveAppListRecFile(&app);
+    if (!loadCapk(capk)) {
+        tool::complain("no usable CA key in %s", capk.c_str());
+        return kRefused;
+    }
+    EmvTermParam& t = *sdkEmvGetTermParam();
+    std::memcpy(t.ucTerminalCountry, "\x01\x56", 2);
+    t.ucTermType = 0x22;
+    std::memcpy(t.ucTermCapa, "\xE0\xF8\xC8", 3);
+    EmvTransParam& x = *sdkEmvGetTransParam();
+    std::memcpy(x.ucTransDate, "\x25\x12\x21", 3);
+    std::memcpy(x.ucAmountAuth, "\x00\x00\x00\x00\x10\x00", 6);
+    EmvCallback cb{appNum, loadApp,  capkNum, loadCapkBy, notRevoked, ExchangeApdu, GetRand, notListed, zero,
+                   led,    firstApp, hint,    pin,        zero,       sumLog,       zero,    zero};
+    sdkEmvSetCallBackFunc(&cb);
+    s32 r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
+    u8 atr[SDK_ICC_ATR_MAX];
+    s32 atrLen = 0;
+    if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
+    if (r != 0) return tool::report("icc reset", r);
+    const char* step = "sdkEmvAppSelect";
+    r = tool::locked(step, [] { return sdkEmvAppSelect(EMV_KERNEL_CONTACT); });
+    if (r == 0) r = tool::locked(step = "sdkEmvAppInit", [] { return sdkEmvAppInit(); });
+    if (r == 0) r = tool::locked(step = "sdkEmvReadAppData", [] { return sdkEmvReadAppData(); });
+    char t2[EMV_TRACK2_TEXT_MAX], pan[EMV_PAN_TEXT_MAX];
+    if (r == 0) r = sdkEmvGetTrack2AndPAN(t2, pan);
+    if (r == 0) r = tool::locked(step = "sdkEmvOfflineDataAuth", [] { return sdkEmvOfflineDataAuth(); });
+    tool::locked("icc off", [] { return sdkIccPowerDown(0); });
+    if (r != 0) {
+        tool::complain("%s: %d %s", step, static_cast<int>(r), nalvo_error_text(r));
+        return kRefused;
+    }
+    u8 v[EMV_TLV_VALUE_MAX], tvr[5], tsi[2], aip[EMV_TLV_VALUE_MAX];
+    s32 n = 0, an = 0;
+    sdkEmvGetTLVData(0x4F, v, &n);
+    std::printf("application: %s\n", hexOf(v, n).c_str());
+    sdkEmvGetTLVData(0x50, v, &n);
+    std::printf("label: %.*s\n", static_cast<int>(n), reinterpret_cast<const char*>(v));
+    const std::size_t pl = std::strlen(pan);
+    std::string masked = pan;
+    for (std::size_t i = 6; i + 4 < pl; ++i) masked[i] = '*';
+    std::printf("PAN: %s\n", masked.c_str());
+    sdkEmvGetTVR(tvr);
+    sdkEmvGetTSI(tsi);
+    sdkEmvGetTLVData(0x82, aip, &an);
+    std::printf("offline data authentication: %s\nTVR: %s\nTSI: %s\n", method(tvr, tsi, aip), hexOf(tvr, 5).c_str(),
+                hexOf(tsi, 2).c_str());
+    return kOk;
+}
+
+const bool registeredEmv = tool::registerCommand(
+    {"emv", "[--capk FILE] [--aid AID]", "EMV contact flow to offline data authentication",
+     "Runs application selection, GET PROCESSING OPTIONS, the records and offline data authentication\n"
+     "on the card in the customer slot, and prints the application, the masked PAN and the outcome.\n"
+     "--capk FILE  the CA key, one line \"RID | index | modulus | exponent | checksum\" in hex;\n"
+     "             default $TARVIX_SYSROOT/emv-capk (left there by the simulator's emv-dda card)\n"
+     "--aid AID    the terminal's application, default A0000000031010\n",
+     emv});
+}  // namespace
