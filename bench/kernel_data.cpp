@@ -71,10 +71,12 @@ void BM_ParseReadRecord250(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseReadRecord250);
 
+// A CDOL1 asking for 60 bytes.
+const u8 cdol1[] = {0x9F, 0x02, 0x06, 0x9F, 0x03, 0x06, 0x9F, 0x1A, 0x02, 0x95, 0x05, 0x5F, 0x2A, 0x02, 0x9A,
+                    0x03, 0x9C, 0x01, 0x9F, 0x37, 0x04, 0x9F, 0x35, 0x01, 0x9F, 0x45, 0x02, 0x9F, 0x4C, 0x08,
+                    0x9F, 0x34, 0x03, 0x9F, 0x21, 0x03, 0x9F, 0x1E, 0x08, 0x9F, 0x09, 0x02, 0x9F, 0x41, 0x04};
+
 void BM_BuildCdol1Of60(benchmark::State& state) {
-    const u8 cdol1[] = {0x9F, 0x02, 0x06, 0x9F, 0x03, 0x06, 0x9F, 0x1A, 0x02, 0x95, 0x05, 0x5F, 0x2A, 0x02, 0x9A,
-                        0x03, 0x9C, 0x01, 0x9F, 0x37, 0x04, 0x9F, 0x35, 0x01, 0x9F, 0x45, 0x02, 0x9F, 0x4C, 0x08,
-                        0x9F, 0x34, 0x03, 0x9F, 0x21, 0x03, 0x9F, 0x1E, 0x08, 0x9F, 0x09, 0x02, 0x9F, 0x41, 0x04};
     ClearALLTLVData();
     std::memcpy(_gtEmvTransParam.ucAmountAuth, "\x00\x00\x00\x00\x10\x00", 6);
     const std::size_t before = gAllocations.load();
@@ -87,6 +89,77 @@ void BM_BuildCdol1Of60(benchmark::State& state) {
     state.counters["allocs"] = static_cast<double>(gAllocations.load() - before);
 }
 BENCHMARK(BM_BuildCdol1Of60);
+
+// ---- the floor: a minimal TLV walker and DOL builder over a direct tag table -------------------
+// What the same work costs without the dictionary's rules (length bounds, sources, duplicates,
+// formats): the yardstick the two cases above are measured against.
+struct FloorTable {
+    std::vector<short> rowOf = std::vector<short>(1 << 16, -1);
+    static unsigned slot(u32 tag) { return (tag ^ (tag >> 16)) & 0xFFFF; }
+    FloorTable() {
+        for (int i = static_cast<int>(dict::kRows) - 1; i >= 0; --i)
+            rowOf[slot(_gtDataDict[i].tag)] = static_cast<short>(i);
+    }
+};
+
+bool floorParse(const FloorTable& t, const u8* p, std::size_t n) {
+    std::size_t at = 0;
+    while (at < n) {
+        u32 tag = p[at++];
+        if ((tag & 0x1F) == 0x1F) {
+            do tag = (tag << 8) | p[at];
+            while (p[at++] & 0x80);
+        }
+        std::size_t len = p[at++];
+        if (len == 0x81) len = p[at++];
+        const bool constructed = ((tag > 0xFF ? tag >> 8 : tag) & 0x20) != 0;
+        const short row = t.rowOf[FloorTable::slot(tag)];
+        if (row >= 0 && _gtDataDict[row].pContent != nullptr) {
+            std::memcpy(_gtDataDict[row].pContent, p + at, len);
+            _gtDataDict[row].len = static_cast<s32>(len);
+        }
+        if (!constructed) at += len;
+    }
+    return true;
+}
+
+void BM_FloorParseReadRecord250(benchmark::State& state) {
+    const std::vector<u8> resp = readRecordResponse();
+    ClearALLTLVData();
+    const FloorTable t;
+    for (auto _ : state) {
+        for (u8 row : kRecordRows) _gtDataDict[row].len = 0;
+        benchmark::DoNotOptimize(floorParse(t, resp.data(), resp.size()));
+    }
+}
+BENCHMARK(BM_FloorParseReadRecord250);
+
+void BM_FloorBuildCdol1Of60(benchmark::State& state) {
+    ClearALLTLVData();
+    const FloorTable t;
+    u8 out[256];
+    for (auto _ : state) {
+        std::size_t at = 0, total = 0;
+        while (at < sizeof cdol1) {
+            u32 tag = cdol1[at++];
+            if ((tag & 0x1F) == 0x1F) tag = (tag << 8) | cdol1[at++];
+            const std::size_t want = cdol1[at++];
+            const short row = t.rowOf[FloorTable::slot(tag)];
+            const std::size_t have =
+                row >= 0 && _gtDataDict[row].len > 0 ? static_cast<std::size_t>(_gtDataDict[row].len) : 0;
+            if (have >= want) {
+                std::memcpy(out + total, _gtDataDict[row].pContent, want);
+            } else {
+                std::memset(out + total, 0, want);
+                if (have > 0) std::memcpy(out + total + want - have, _gtDataDict[row].pContent, have);
+            }
+            total += want;
+        }
+        dict::store(CDOL1_8C, out, total);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_FloorBuildCdol1Of60);
 }  // namespace
 
 BENCHMARK_MAIN();

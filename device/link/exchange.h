@@ -59,6 +59,11 @@ inline Bytes bytes(const void* p, std::size_t n) { return Bytes{p, n}; }
 // Request body builder; once a put would overrun, the request is marked bad and stays so.
 class Request {
 public:
+    Request() = default;
+    Request(const Request&) = default;
+    Request& operator=(const Request&) = default;
+    // A secret request's bytes do not outlive it.
+    ~Request();
     Request& u8(std::uint8_t v);
     Request& be16(std::uint16_t v);
     Request& be32(std::uint32_t v);
@@ -102,6 +107,12 @@ Request req(const A&... args) {
 // A received response body; byte 0 is the status byte.
 class Response {
 public:
+    Response() = default;
+    Response(const Response&) = default;
+    Response& operator=(const Response&) = default;
+    // A response that answered a secret request is wiped with it, whatever it held.
+    ~Response();
+    void markSecret() { secret_ = true; }
     // Body length (status byte included); 0 before a response arrived.
     std::size_t length() const { return len_; }
     std::uint8_t status() const { return len_ > 0 ? buf_[0] : 0; }
@@ -128,6 +139,7 @@ public:
 private:
     std::uint8_t buf_[kMsgBuf];
     std::size_t len_ = 0;
+    bool secret_ = false;
 };
 
 // Open (port 3, SDK_COM_SPEED_115200) in the constructor, close (port 3) in the destructor,

@@ -36,13 +36,24 @@ constexpr u8 kLenMismatch = 255, kBadHeader = 254, kShort = 17, kBadFormat = 38,
 constexpr u8 kNoIndex = 1, kNoCapk = 21, kMissing = 2, kBadExp = 3, kBadCapkExp = 4, kIssuerCertLen = 5, kTagList = 34,
              kRevoked = 254;
 
+// Hash input gathered in one area and hashed in one call. Its 4096 bytes hold the largest input
+// (transaction data: PDOL, both CDOLs and a GENERATE AC answer); one that would not fit spoils the digest.
 struct Sha {
-    SHS_INFO ctx;
-    Sha() { shs_init(&ctx); }
-    void add(const u8* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) shs_process(&ctx, p[i]);
+    static inline u8 buf[4096];
+    std::size_t n = 0;
+    bool overflow = false;
+    void add(const u8* p, std::size_t len) {
+        if (len > sizeof buf - n) {
+            overflow = true;
+            return;
+        }
+        if (len > 0) std::memcpy(buf + n, p, len);
+        n += len;
     }
-    void done(u8* out) { shs_hash(&ctx, out); }
+    void done(u8* out) {
+        EmvHash(buf, static_cast<u32>(n), out);
+        if (overflow) out[0] ^= 0xFF;
+    }
 };
 
 const u8* val(u8 row) { return dict::value(row); }

@@ -287,6 +287,42 @@ void showHint(const char* text) {
     if (_gtEmvCallback.EmvCbShowHint != nullptr) _gtEmvCallback.EmvCbShowHint(text, 1, 2);
 }
 
+s32 addCandidate(const AppCandidate* ptEntry, const EmvAppListRec* known, s32 knownIndex) {
+    if (ptEntry == nullptr || ptEntry->ucAIDLen > sizeof ptEntry->ucAID) return 1;
+    if (_gtEmvTransParam.ucTransKernalType == 0) {
+        for (u8 i = 0; i < _gucAppCandidateListNum; ++i) {
+            const AppCandidate& c = _gtAppCandidateList[i];
+            if (sameAid(c.ucAID, c.ucAIDLen, ptEntry->ucAID, ptEntry->ucAIDLen)) return 0;
+        }
+    }
+    // The list holds 32; a card offering more keeps the first 32.
+    if (_gucAppCandidateListNum >= kCandidatesMax) return 0;
+    const s32 n = _gtEmvCallback.EmvCbGetAppListNum();
+    for (s32 i = 0; i < n; ++i) {
+        EmvAppListRec loaded;
+        const EmvAppListRec* recp = &loaded;
+        // The record the caller already holds is not read (and CRC-checked) a second time.
+        if (i == knownIndex && known != nullptr) {
+            recp = known;
+        } else {
+            const s32 r = loadApp(i, &loaded);
+            if (r != 0) return r;
+        }
+        const EmvAppListRec& rec = *recp;
+        if (rec.ucAIDLen == 0 || rec.ucAIDLen > sizeof rec.ucAID || ptEntry->ucAIDLen < rec.ucAIDLen ||
+            std::memcmp(ptEntry->ucAID, rec.ucAID, rec.ucAIDLen) != 0)
+            continue;
+        if (ptEntry->ucAIDLen > rec.ucAIDLen && rec.bSelectIndicator != 0) continue;
+        AppCandidate& c = _gtAppCandidateList[_gucAppCandidateListNum];
+        c = *ptEntry;
+        c.ucIndex = _gucAppCandidateListNum;
+        c.ucAppIndex = static_cast<u8>(i);
+        ++_gucAppCandidateListNum;
+        return 0;
+    }
+    return 1;
+}
+
 void reset() {
     _gucAppCandidateListNum = 0;
     glStackNum = 0;
@@ -336,34 +372,7 @@ u8 AnalysePSEDir(const u8* pucRecord, u32 uiLen, u8* pucAppsFound, u8* pucRecord
     return r;
 }
 
-s32 AddCandidateList(const AppCandidate* ptEntry) {
-    if (ptEntry == nullptr || ptEntry->ucAIDLen > sizeof ptEntry->ucAID) return 1;
-    if (_gtEmvTransParam.ucTransKernalType == 0) {
-        for (u8 i = 0; i < _gucAppCandidateListNum; ++i) {
-            const AppCandidate& c = _gtAppCandidateList[i];
-            if (sameAid(c.ucAID, c.ucAIDLen, ptEntry->ucAID, ptEntry->ucAIDLen)) return 0;
-        }
-    }
-    // The list holds 32; a card offering more keeps the first 32.
-    if (_gucAppCandidateListNum >= kCandidatesMax) return 0;
-    const s32 n = _gtEmvCallback.EmvCbGetAppListNum();
-    for (s32 i = 0; i < n; ++i) {
-        EmvAppListRec rec;
-        const s32 r = loadApp(i, &rec);
-        if (r != 0) return r;
-        if (rec.ucAIDLen == 0 || rec.ucAIDLen > sizeof rec.ucAID || ptEntry->ucAIDLen < rec.ucAIDLen ||
-            std::memcmp(ptEntry->ucAID, rec.ucAID, rec.ucAIDLen) != 0)
-            continue;
-        if (ptEntry->ucAIDLen > rec.ucAIDLen && rec.bSelectIndicator != 0) continue;
-        AppCandidate& c = _gtAppCandidateList[_gucAppCandidateListNum];
-        c = *ptEntry;
-        c.ucIndex = _gucAppCandidateListNum;
-        c.ucAppIndex = static_cast<u8>(i);
-        ++_gucAppCandidateListNum;
-        return 0;
-    }
-    return 1;
-}
+s32 AddCandidateList(const AppCandidate* ptEntry) { return sel::addCandidate(ptEntry, nullptr, -1); }
 
 s32 SelectListAID(void) {
     _gucAppCandidateListNum = 0;
@@ -411,7 +420,7 @@ s32 SelectListAID(void) {
                 sel::prepareEntry(&entry, df, dfLen);
             }
             if (dfLen == rec.ucAIDLen) {
-                if (ok) AddCandidateList(&entry);
+                if (ok) sel::addCandidate(&entry, &rec, i);
                 break;
             }
             if (rec.bSelectIndicator != 0) break;
@@ -421,7 +430,7 @@ s32 SelectListAID(void) {
             if (seenNum >= kCandidatesMax || _gucAppCandidateListNum >= kCandidatesMax) break;
             std::memcpy(seen[seenNum], df, dfLen);
             seenLen[seenNum++] = dfLen;
-            if (ok) AddCandidateList(&entry);
+            if (ok) sel::addCandidate(&entry, &rec, i);
             p2 = kNextOccurrence;
             if (!(s[0] == 0x62 || s[0] == 0x63 || sw == kSwOk)) break;
         }

@@ -1,5 +1,6 @@
 // Application selection: the candidate list, the PSE directory walk, the list of AIDs and final selection.
 #pragma once
+#include "nalvo/emv_param.h"
 #include "tarvix/types.h"
 
 struct AppCandidate {
@@ -53,6 +54,8 @@ inline constexpr u8 kDirNotRecord = 255;
 extern const char kTryAgain[];
 // Fills priority, confirmation, label or preferred name, 9F11 and 9F2A from the dictionary.
 void prepareEntry(AppCandidate* entry, const u8* aid, u8 aidLen);
+// AddCandidateList with the terminal record of index knownIndex already in hand (null: none).
+s32 addCandidate(const AppCandidate* entry, const EmvAppListRec* known, s32 knownIndex);
 // Shows a hint through slot 11.
 void showHint(const char* text);
 // Resets the candidate list, the directory stack and the blocked list.

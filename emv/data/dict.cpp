@@ -218,11 +218,60 @@ bool mayRepeat(u32 tag) {
 
 std::size_t capacity(u8 index) { return index < kRows ? kCapacity[index] : 0; }
 
-int findRow(u32 tag) {
-    for (int i = 0; _gtDataDict[i].index != kEndIndex; ++i) {
-        if (_gtDataDict[i].tag == tag) return i;
+namespace {
+// Rows by their starting tag in an open-addressed table (row + 1, 0 empty), filled in row order so
+// that of two rows with one tag the first is met first: one or two probes instead of a scan of every row.
+constexpr std::size_t kTagSlots = 512;
+constexpr std::size_t tagSlot(u32 tag) { return (tag * 2654435761u) >> 23; }
+struct TagSlot {
+    u32 tag;
+    u8 rowPlus1;
+};
+constexpr std::array<TagSlot, kTagSlots> makeTagIndex() {
+    std::array<TagSlot, kTagSlots> idx{};
+    for (std::size_t i = 0; i < kRows; ++i) {
+        std::size_t k = tagSlot(kDefs[i].tag);
+        while (idx[k].rowPlus1 != 0) k = (k + 1) % kTagSlots;
+        idx[k] = TagSlot{kDefs[i].tag, static_cast<u8>(i + 1)};
     }
-    return -1;
+    return idx;
+}
+constexpr auto kTagIndex = makeTagIndex();
+static_assert(kRows < kTagSlots / 2 && kRows < 255, "the tag table keeps free slots and byte-sized rows");
+
+// Rows whose tag was changed at run time; renameRow keeps this list, so the index stays true.
+constexpr std::size_t kRenamedMax = 16;
+u8 gRenamed[kRenamedMax];
+std::size_t gRenamedNum = 0;
+}  // namespace
+
+int findRow(u32 tag) {
+    int best = -1;
+    for (std::size_t i = 0; i < gRenamedNum; ++i) {
+        const u8 r = gRenamed[i];
+        if (_gtDataDict[r].tag == tag && (best < 0 || r < best)) best = r;
+    }
+    // A row still counts only while it holds the tag it started with.
+    for (std::size_t k = tagSlot(tag); kTagIndex[k].rowPlus1 != 0; k = (k + 1) % kTagSlots) {
+        if (kTagIndex[k].tag != tag) continue;
+        const u8 r = static_cast<u8>(kTagIndex[k].rowPlus1 - 1);
+        if (_gtDataDict[r].tag != tag) continue;
+        if (best < 0 || r < best) best = r;
+        break;
+    }
+    return best;
+}
+
+bool renameRow(u8 index, u32 tag) {
+    if (index >= kRows) return false;
+    bool listed = false;
+    for (std::size_t i = 0; i < gRenamedNum; ++i) listed = listed || gRenamed[i] == index;
+    if (!listed) {
+        if (gRenamedNum >= kRenamedMax) return false;
+        gRenamed[gRenamedNum++] = index;
+    }
+    _gtDataDict[index].tag = tag;
+    return true;
 }
 
 bool store(u8 index, const u8* data, std::size_t len) {
@@ -246,11 +295,18 @@ void putBe32(u8* out, u32 v) {
     out[3] = static_cast<u8>(v);
 }
 
+// Position of each row's bounds in the bounds table (-1: none), so a length check is one lookup.
+constexpr std::array<short, kRows> makeBoundsOfRow() {
+    std::array<short, kRows> at{};
+    for (auto& a : at) a = -1;
+    for (std::size_t b = 0; kBounds[b].index != kEndIndex; ++b) at[kBounds[b].index] = static_cast<short>(b);
+    return at;
+}
+constexpr auto kBoundsOfRow = makeBoundsOfRow();
+
 const DataLenEntry* boundsOf(u8 index) {
-    for (const DataLenEntry* b = _gtDatalen; b->index != kEndIndex; ++b) {
-        if (b->index == index) return b;
-    }
-    return nullptr;
+    if (index >= kRows || kBoundsOfRow[index] < 0) return nullptr;
+    return _gtDatalen + kBoundsOfRow[index];
 }
 
 constexpr u8 kIctiMax = 10;

@@ -2,7 +2,10 @@
 // the status mappings and secret dumps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "link/exchange.h"
 #include "link_fixture.h"
@@ -136,6 +139,29 @@ TEST_F(Helper, OversizedRequestSendsNothing) {
     r.u8(0);
     EXPECT_EQ(sp::call(kEcho, r, sp::kDefaultTimeout, processSysSpRet), SDK_PARAMERR);
     EXPECT_EQ(sim.requestCount(), 0u);
+}
+
+// Each object is built in storage of the test's own, so what it leaves there can be read after it ended.
+bool holds(const unsigned char* store, std::size_t size, const std::vector<u8>& part) {
+    return std::search(store, store + size, part.begin(), part.end()) != store + size;
+}
+
+TEST_F(Helper, SecretRequestsAndTheirResponsesLeaveNothingBehind) {
+    const std::vector<u8> key = testsupport::fromHex("A1 B2 C3 D4 E5 F6 07 18 29 3A 4B 5C 6D 7E 8F 90");
+    for (bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        alignas(sp::Request) unsigned char reqStore[sizeof(sp::Request)];
+        alignas(sp::Response) unsigned char rspStore[sizeof(sp::Response)];
+        auto* r = new (reqStore) sp::Request(sp::req(sp::bytes(key.data(), key.size())));
+        if (secret) r->secret();
+        auto* rsp = new (rspStore) sp::Response();
+        ASSERT_EQ(sp::exchange(kEcho, *r, sp::kDefaultTimeout, *rsp), 17);
+        EXPECT_EQ(toHex(rsp->raw() + 1, 16), toHex(key)) << "the caller has the answer while it lasts";
+        r->~Request();
+        rsp->~Response();
+        EXPECT_EQ(holds(reqStore, sizeof reqStore, key), !secret);
+        EXPECT_EQ(holds(rspStore, sizeof rspStore, key), !secret);
+    }
 }
 
 TEST_F(Helper, SecretExchangesAreDumpedAsLengthAndStars) {

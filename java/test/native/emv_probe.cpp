@@ -10,7 +10,9 @@
 #include "nalvo/crypto.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_param.h"
+#include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
+#include "nalvo/emv_trans.h"
 
 extern "C" s32 GetCallBackHandler(JNIEnv* env);
 
@@ -127,6 +129,55 @@ JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_selectThenConfirm(JNIEnv* e
 JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_onlineProc(JNIEnv* env, jclass) {
     if (GetCallBackHandler(env) != 0) return -1000;
     return OnlineProc();
+}
+
+// Stored record index of list 0 applications, 1 CA keys, 2 revocations, 3 exception file, as the
+// store holds it; null when it cannot be read.
+JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_record(JNIEnv* env, jclass, jint list, jint index) {
+    union {
+        EmvAppListRec app;
+        EmvCapkRec capk;
+        RevocationListRec revoc;
+        BlackListRec black;
+    } r{};
+    u32 ret = 1;
+    std::size_t n = 0;
+    const u32 i = static_cast<u32>(index);
+    switch (list) {
+        case 0:
+            ret = ReadAppListRecFile(i, &r.app), n = sizeof r.app;
+            break;
+        case 1:
+            ret = ReadCapkRecFile(i, &r.capk), n = sizeof r.capk;
+            break;
+        case 2:
+            ret = ReadRevocationListRecFile(i, &r.revoc), n = sizeof r.revoc;
+            break;
+        case 3:
+            ret = ReadBlackListRecFile(i, &r.black), n = sizeof r.black;
+            break;
+        default:
+            break;
+    }
+    if (ret != 0) return nullptr;
+    jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
+    put(env, a, reinterpret_cast<const u8*>(&r), n);
+    return a;
+}
+
+// The contact kernel's steps as an entry point runs them (context bound first): selection,
+// initiation, records, offline data authentication; each step's result (-1000: not reached).
+JNIEXPORT jintArray JNICALL Java_com_pos_sdk_emv_EmvProbe_readCard(JNIEnv* env, jclass) {
+    jint r[4] = {-1000, -1000, -1000, -1000};
+    if (GetCallBackHandler(env) == 0) {
+        r[0] = sdkEmvAppSelect(EMV_KERNEL_CONTACT);
+        if (r[0] == 0) r[1] = sdkEmvAppInit();
+        if (r[1] == 0) r[2] = sdkEmvReadAppData();
+        if (r[2] == 0) r[3] = sdkEmvOfflineDataAuth();
+    }
+    jintArray a = env->NewIntArray(4);
+    if (a != nullptr) env->SetIntArrayRegion(a, 0, 4, r);
+    return a;
 }
 
 // The terminal record as the kernel holds it.

@@ -106,6 +106,106 @@ class ParamTlvTest {
             assertEquals(e[1], find(k, upper, upper.length, Integer.parseInt(e[0], 16)), "tag " + e[0]);
     }
 
+    /** Every EmvApp field lands at its offset in the stored record (a swapped or shifted field shows here). */
+    @ParameterizedTest
+    @MethodSource("packages")
+    void everyApplicationFieldLandsAtItsOffset(Pkg k) throws Exception {
+        record Field(String name, Object value, int offset, String stored) {}
+        String ddol = "9F3704" + "9F0206".repeat(83); // 252 bytes: the whole field
+        Field[] fields = {
+            new Field("aid", "A0000003330101", 0, "A000000333010100"),
+            new Field("selFlag", (byte) 1, 17, "01"),
+            new Field("targetPer", (byte) 0x11, 18, "11"),
+            new Field("maxTargetPer", (byte) 0x12, 19, "12"),
+            new Field("floorLimit", 0x01020304, 20, "01020304"),
+            new Field("onLinePINFlag", (byte) 0x13, 24, "13"),
+            new Field("tacDefault", "D1D2D3D4D5", 29, "D1D2D3D4D5"),
+            new Field("tacDenial", "E1E2E3E4E5", 34, "E1E2E3E4E5"),
+            new Field("tacOnline", "F1F2F3F4F5", 39, "F1F2F3F4F5"),
+            new Field("dDOL", ddol, 44, "FC" + ddol),
+            new Field("tDOL", "9F0802", 297, "039F0802"),
+            new Field("version", "0030", 550, "0030"),
+            new Field("clTransLimit", "000000100001", 552, "000000100001"),
+            new Field("clOfflineLimit", "000000100002", 558, "000000100002"),
+            new Field("clCVMLimit", "000000100003", 564, "000000100003"),
+            new Field("ecTTLVal", "000000100004", 570, "000000100004"),
+            new Field("merName", "4D45524348414E54", 576, "4D45524348414E5400"),
+            new Field("merchCateCode", "5411", 617, "5411"),
+            new Field("merchId", "313233", 619, "31323300"),
+            new Field("acquierId", "000000123456", 635, "000000123456"),
+            new Field("termId", "3132333435363738", 641, "313233343536373800"),
+            new Field("transRefExp", (byte) 2, 650, "02"),
+            new Field("transRefCode", "0840", 651, "0840"),
+            new Field("transCurrExp", (byte) 3, 653, "03"),
+            new Field("transCurrCode", "0156", 654, "0156"),
+            new Field("udol", "9F6A04", 656, "039F6A04"),
+            new Field("magStripeInd", (byte) 0x14, 897, "14"),
+            new Field("magStripeVer", "0001", 898, "0001"),
+            new Field("termCapNoCVMReq", "E00808", 900, "E00808"),
+            new Field("termCapCVMReq", "E06808", 903, "E06808"),
+            new Field("payPassAddTermCapa", "6000F0A001", 906, "6000F0A001"),
+            new Field("payPassTermType", (byte) 0x22, 911, "22"),
+            new Field("paypassRFU", "AB".repeat(33), 912, "AB".repeat(32) + "00"),
+        };
+        EmvApp a = new EmvApp();
+        for (Field f : fields) EmvApp.class.getField(f.name).set(a, f.value);
+        a.threshold = 0x0A0B0C0D;
+        k.call("sdkEmvDelAllApp");
+        assertEquals(0, k.i("sdkEmvAddApp", a));
+        byte[] rec = EmvProbe.record(0, 0);
+        assertEquals(946, rec.length);
+        for (Field f : fields) {
+            int n = f.stored.length() / 2;
+            if (f.offset + n > 944) n = 944 - f.offset; // the CRC follows the last field
+            assertEquals(f.stored.substring(0, 2 * n), EmvProbe.hex(rec, f.offset, n), f.name);
+        }
+        assertEquals("07", EmvProbe.hex(rec, 16, 1), "AID length");
+        java.nio.ByteBuffer threshold = java.nio.ByteBuffer.wrap(rec, 25, 4).order(java.nio.ByteOrder.nativeOrder());
+        assertEquals(0x0A0B0C0D, threshold.getInt(), "threshold in the processor's byte order");
+    }
+
+    @ParameterizedTest
+    @MethodSource("packages")
+    void keyRevocationAndExceptionRecordsHoldTheirFields(Pkg k) {
+        k.call("sdkEmvDelAllCapk");
+        EmvCapk c = new EmvCapk();
+        c.rid = "A000000333";
+        c.keyID = 0x08;
+        c.hashIndicator = 1;
+        c.capkIndicator = 1;
+        c.modul = "C1C2C3";
+        c.exponent = "010001";
+        c.expDate = "20301231";
+        assertEquals(0, k.i("sdkEmvAddCapk", c));
+        byte[] key = EmvProbe.record(1, 0);
+        assertEquals("A000000333" + "08" + "01" + "01" + "03" + "C1C2C3", EmvProbe.hex(key, 0, 12));
+        assertEquals("03" + "010001" + "301231", EmvProbe.hex(key, 257, 7));
+
+        k.call("sdkEmvDelAllRecvo");
+        EmvRevoc r = new EmvRevoc();
+        r.rid = "A000000333";
+        r.index = 0x08;
+        r.certSn = "0A0B0C";
+        assertEquals(0, k.i("sdkEmvAddRevoc", r));
+        assertEquals("A000000333" + "08" + "0A0B0C" + "00", EmvProbe.hex(EmvProbe.record(2, 0), 0, 10));
+
+        k.call("sdkEmvDelAllBlacklist");
+        record Entry(String pan, String stored) {}
+        Entry[] entries = {
+            new Entry("6222021234", "6222021234FFFFFFFFFF"),
+            new Entry("62220212345678901", "62220212345678901FFF"),
+            new Entry("622202123456789012345", "62220212345678901234"),
+            new Entry(null, "FFFFFFFFFFFFFFFFFFFF"),
+        };
+        for (int i = 0; i < entries.length; i++) {
+            EmvBlacklist b = new EmvBlacklist();
+            b.pan = entries[i].pan;
+            b.panSeq = (byte) i;
+            assertEquals(0, k.i("sdkEmvAddBlacklist", b));
+            assertEquals(entries[i].stored + String.format("%02X", i), EmvProbe.hex(EmvProbe.record(3, i), 0, 11));
+        }
+    }
+
     @ParameterizedTest
     @MethodSource("packages")
     void oversizedAndOddHexIsCutToItsField(Pkg k) {
