@@ -110,7 +110,8 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     EmvFile* f = current();
     if (kind == "challenge") {
         challenge_.clear();
-        for (int i = 0; i < 8; ++i) challenge_.push_back(static_cast<std::uint8_t>(0x30 + i + atc_));
+        ++challenges_;
+        for (int i = 0; i < 8; ++i) challenge_.push_back(static_cast<std::uint8_t>(0x30 + i + 8 * challenges_));
         return withSw(challenge_, kSwOk);
     }
     if (f == nullptr) return sw(kSwNotSatisfied);

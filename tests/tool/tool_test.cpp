@@ -183,6 +183,8 @@ TEST_F(Tool, InterruptedUpdateIsResumed) {
     {
         Child first(kTool, {"firmware", "update", path});
         ASSERT_TRUE(first.waitOut(" 10%"));
+        // Holding the SP still while the tool is killed, so the download cannot run to its end first.
+        std::lock_guard<std::recursive_mutex> still(sim.mutex());
         ::kill(first.pid(), SIGKILL);
         EXPECT_EQ(first.finish().exit, 128 + SIGKILL);
     }
