@@ -35,6 +35,23 @@ const char* const kY1 = "59 31";
 const char* const kZ1 = "5A 31";
 const char* const k00 = "30 30";
 
+// "approve", "decline", "referral", then "/2" for ARPC method 2 and "+unblock", "+balance" for a 72 script.
+simcards::issuer::Host issuerFor(const std::string& spec) {
+    namespace iss = simcards::issuer;
+    iss::Host h;
+    h.imk = simcards::hex(iss::kTestImk);
+    h.decision = spec.rfind("decline", 0) == 0    ? iss::Decision::Decline
+                 : spec.rfind("referral", 0) == 0 ? iss::Decision::Referral
+                                                  : iss::Decision::Approve;
+    if (spec.find("/2") != std::string::npos) h.arpcMethod = 2;
+    if (spec.find("+unblock") != std::string::npos) h.scripts.push_back({0x72, 0x00000011, {iss::pinUnblock()}});
+    if (spec.find("+balance") != std::string::npos)
+        h.scripts.push_back({0x72, 0x00000012, {iss::putEcBalance("000000050000")}});
+    return h;
+}
+
+#define IMK "\nimk 0123456789ABCDEFFEDCBA9876543210 ${PAN} 01"
+
 class Pay : public PayFixture, public ::testing::WithParamInterface<PayCase> {
 protected:
     void prepare(const PayCase& c) {
@@ -47,7 +64,9 @@ protected:
         gPayer.next = 0;
         const char* code = c.code;
         const char* resp = c.response;
-        if (code != nullptr) {
+        if (code != nullptr && code[0] == '@') {
+            gPayer.online = [spec = std::string(code + 1)] { return askIssuer(issuerFor(spec)); };
+        } else if (code != nullptr) {
             gPayer.online = [code, resp] {
                 const Bytes r = fromHex(resp);
                 return sdkEmvSeparateOnlineResp(code, r.data(), static_cast<u32>(r.size()));
@@ -350,6 +369,71 @@ const PayCase kCases[] = {
      kScriptsPast255.c_str(),
      {0, 0x00, k00, "00 00 00 80 20", "EC 00", "41 03 02", "00 00 00 00 02 20 00 00 00 01 20 00 00 00 03",
       "VERIFY 80, GAC 80, GAC 40"}},
+    // The simulator's issuer: ARQC checked with the common session key, ARPC through EXTERNAL AUTHENTICATE.
+    {"issuer_host_approves_arpc_method_1",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_approves_arpc_method_2",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve/2",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_declines",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@decline",
+     "",
+     {0, 0x00, "30 35", "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
+    {"issuer_host_referral",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@referral",
+     "",
+     {0, 0x40, "30 31", "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_script_unblocks_the_pin",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve+unblock",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "FC 00", "41 03 02", "20 00 00 00 11", "VERIFY 80, GAC 80, GAC 40"}},
+    {"arpc_refused_by_the_card_sets_issuer_authentication_failed",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK "\nfault extauth sw 6300",
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x40, k00, "00 00 00 80 40", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    // A card whose cryptogram the issuer cannot verify (another issuer key) is declined.
+    {"arqc_under_another_key_is_declined",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\nimk 00112233445566778899AABBCCDDEEFF ${PAN} 01",
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x00, "30 35", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
 };
 
 void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
