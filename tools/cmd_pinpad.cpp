@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "pad_sim.h"
 #include "tarvix/link.h"
 #include "tarvix/pad.h"
 #include "tarvix/system.h"
@@ -22,9 +23,6 @@ using tool::kUsage;
 using tool::Line;
 using tool::locked;
 
-constexpr u8 kTestClass = 0x7E, kTestKeys = 0x10;  // the simulator's keypad
-constexpr const char* kSimFirmware = "SPSIM";
-constexpr s32 kPinPending = SDK_PADERR_BASE - 4;  // the virtual pad: entry still running
 constexpr u32 kPinWaitMs = 60000, kPollMs = 200;
 
 void printHex(const char* title, const u8* p, std::size_t n) {
@@ -50,26 +48,6 @@ bool keyArg(const Command& self, const Line& line, std::size_t i, const char* wh
     return one.hex(0, what, SDK_PAD_KEY_MAX, out);
 }
 
-bool onSimulator() {
-    u8 ver[64] = {};
-    s32 ret = locked("sdkSysFirmwareVer", [&] { return sdkSysFirmwareVer(ver); });
-    return ret >= 0 && std::strncmp(reinterpret_cast<char*>(ver), kSimFirmware, std::strlen(kSimFirmware)) == 0;
-}
-
-// The simulator's keypad takes presses through its test command.
-void feedSimulator(const std::string& keys) {
-    locked("keypad", [&] {
-        const u8 code[2] = {kTestClass, kTestKeys};
-        s32 ret = sdkDeviceOpen(3, 115200);
-        if (ret != 0) return ret;
-        sdkDeviceSendData(code, reinterpret_cast<const u8*>(keys.data()), static_cast<u32>(keys.size()));
-        u8 body[3088];
-        ret = sdkDeviceRecvData(body, 1000);
-        sdkDeviceClose(3);
-        return ret;
-    });
-}
-
 int pin(const Command& self, const Args& args) {
     Line line(self, args);
     std::string pan = "5555555551234567", keys = "1234E";
@@ -86,9 +64,9 @@ int pin(const Command& self, const Args& args) {
     if (int e = tool::report("PIN entry start", locked("sdkPadInputPin", [] { return sdkPadInputPin(4, 12, 60, 0); }));
         e != kOk)
         return e;
-    if (onSimulator()) {
+    if (tool::onSimulator()) {
         std::printf("keying %zu presses on the simulator's keypad\n", keys.size());
-        feedSimulator(keys);
+        tool::simFeed(tool::kSimKeys, keys);
     } else {
         std::printf("enter the PIN on the terminal's keypad\n");
     }
@@ -103,7 +81,7 @@ int pin(const Command& self, const Args& args) {
             return dukpt ? sdkPedDukptGetOnlinePin(idx, static_cast<u8>(pan.size()), p, fmt, 0, block, ksn)
                          : sdkPedGetPinBlock(idx, p, static_cast<u32>(pan.size()), fmt, 0, block, &len);
         });
-        if (ret != kPinPending || waited >= kPinWaitMs) break;
+        if (ret != SDK_PAD_PINPENDING || waited >= kPinWaitMs) break;
         sdkSysDelayMs(kPollMs);
     }
     if (ret != 0) {

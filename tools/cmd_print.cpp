@@ -1,5 +1,6 @@
 // "tarvix print | printer | display": the receipt printer and the customer display, with PNG
 // pictures converted to the printer's raster and the display's RGB565.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,10 +173,16 @@ int display(const Command& self, const Args& args) {
                                                         static_cast<u32>(data.size()));
                             }));
     }
+    // Packages on the ordinary path: the twin path's 50 ms for each answer suits an app that owns
+    // the terminal, not a tool run beside others.
     std::vector<u8> pixels = tool::toRgb565(picture, kScreenWidth, kScreenHeight);
-    return tool::report("display picture", locked("transferPicData", [&] {
-                            return transferPicData(pixels.data(), static_cast<u32>(pixels.size()));
-                        }));
+    for (std::size_t off = 0; off < pixels.size(); off += SDK_LCD_PIC_PACKAGE) {
+        const u32 n = static_cast<u32>(std::min<std::size_t>(SDK_LCD_PIC_PACKAGE, pixels.size() - off));
+        const s32 ret =
+            locked("sdkLcdBitPackage", [&] { return sdkLcdBitPackage(static_cast<u32>(off), pixels.data() + off, n); });
+        if (ret != 0) return tool::report("display picture", ret);
+    }
+    return tool::report("display picture", locked("sdkLcdStartShow", [] { return sdkLcdStartShow(1); }));
 }
 
 const bool registeredPrint = tool::registerCommand(
@@ -201,7 +208,7 @@ const bool registeredDisplay = tool::registerCommand(
      "text ROW COL TEXT  shows TEXT at text row ROW and column COL (0..255)\n"
      "qr DATA            shows DATA as a QR code\n"
      "picture FILE.png   shows a PNG picture scaled to the 320 x 240 screen (RGB565, photos dithered),\n"
-     "                   loaded into the picture memory and started\n"
+     "                   loaded into the picture memory in packages and started\n"
      "idle               shows the idle screen\n"
      "The virtual display writes each screen as a PNG under $TARVIX_SYSROOT/display/.\n",
      display});

@@ -66,6 +66,12 @@ echo "== tarvix keys load-dukpt; tarvix pin --dukpt (the X9.24 test key)"
 "$BUILD/bin/tarvix" pin --dukpt --index 2 --pan 4012345678909
 echo "== tarvix mac 1 1 --text 'Now is the time for all '"
 "$BUILD/bin/tarvix" mac 1 1 --text 'Now is the time for all '
+echo "== tarvix swipe (a virtual card through the stripe head; the PAN masked)"
+"$BUILD/bin/tarvix" swipe
+echo "== tarvix mpos --amount 12345 (the SP's own card session with the card in slot 0)"
+"$BUILD/bin/tarvix" mpos --amount 12345
+echo "== tarvix ble info"
+"$BUILD/bin/tarvix" ble info
 echo "== tarvix firmware update (a 5000-byte image: four blocks of 1024 and one of 904)"
 head -c 5000 /dev/urandom > "$SYSROOT/firmware.bin"
 "$BUILD/bin/tarvix" firmware update "$SYSROOT/firmware.bin"

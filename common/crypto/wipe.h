@@ -1,12 +1,14 @@
-// Wiping of key material and intermediate values: volatile stores the optimiser cannot drop.
+// Wiping of key material and intermediate values: memset, then a compiler barrier that
+// claims to read the memory, so the optimiser cannot drop the stores as dead.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace crypto {
 inline void wipe(void* p, std::size_t n) {
-    volatile std::uint8_t* v = static_cast<volatile std::uint8_t*>(p);
-    while (n-- > 0) *v++ = 0;
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 // Wipes an object when it goes out of scope, on every path.

@@ -219,27 +219,25 @@ bool mayRepeat(u32 tag) {
 std::size_t capacity(u8 index) { return index < kRows ? kCapacity[index] : 0; }
 
 namespace {
-struct TagRow {
+// Rows by their starting tag in an open-addressed table (row + 1, 0 empty), filled in row order so
+// that of two rows with one tag the first is met first: one or two probes instead of a scan of every row.
+constexpr std::size_t kTagSlots = 512;
+constexpr std::size_t tagSlot(u32 tag) { return (tag * 2654435761u) >> 23; }
+struct TagSlot {
     u32 tag;
-    u8 row;
+    u8 rowPlus1;
 };
-
-// Rows by their starting tag (then by index), for a binary search instead of a scan of every row.
-constexpr std::array<TagRow, kRows> makeTagIndex() {
-    std::array<TagRow, kRows> idx{};
-    for (std::size_t i = 0; i < kRows; ++i) idx[i] = TagRow{kDefs[i].tag, static_cast<u8>(i)};
-    for (std::size_t i = 1; i < kRows; ++i) {
-        const TagRow key = idx[i];
-        std::size_t j = i;
-        while (j > 0 && (idx[j - 1].tag > key.tag || (idx[j - 1].tag == key.tag && idx[j - 1].row > key.row))) {
-            idx[j] = idx[j - 1];
-            --j;
-        }
-        idx[j] = key;
+constexpr std::array<TagSlot, kTagSlots> makeTagIndex() {
+    std::array<TagSlot, kTagSlots> idx{};
+    for (std::size_t i = 0; i < kRows; ++i) {
+        std::size_t k = tagSlot(kDefs[i].tag);
+        while (idx[k].rowPlus1 != 0) k = (k + 1) % kTagSlots;
+        idx[k] = TagSlot{kDefs[i].tag, static_cast<u8>(i + 1)};
     }
     return idx;
 }
 constexpr auto kTagIndex = makeTagIndex();
+static_assert(kRows < kTagSlots / 2 && kRows < 255, "the tag table keeps free slots and byte-sized rows");
 
 // Rows whose tag was changed at run time; renameRow keeps this list, so the index stays true.
 constexpr std::size_t kRenamedMax = 16;
@@ -253,18 +251,10 @@ int findRow(u32 tag) {
         const u8 r = gRenamed[i];
         if (_gtDataDict[r].tag == tag && (best < 0 || r < best)) best = r;
     }
-    std::size_t lo = 0, hi = kRows;
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi) / 2;
-        if (kTagIndex[mid].tag < tag) {
-            lo = mid + 1;
-        } else {
-            hi = mid;
-        }
-    }
     // A row still counts only while it holds the tag it started with.
-    for (std::size_t k = lo; k < kRows && kTagIndex[k].tag == tag; ++k) {
-        const u8 r = kTagIndex[k].row;
+    for (std::size_t k = tagSlot(tag); kTagIndex[k].rowPlus1 != 0; k = (k + 1) % kTagSlots) {
+        if (kTagIndex[k].tag != tag) continue;
+        const u8 r = static_cast<u8>(kTagIndex[k].rowPlus1 - 1);
         if (_gtDataDict[r].tag != tag) continue;
         if (best < 0 || r < best) best = r;
         break;

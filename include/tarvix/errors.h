@@ -90,6 +90,17 @@
 #define SDK_DESFIRE_DUPLICATE (SDK_RFERR_BASE - 0xDE)
 #define SDK_DESFIRE_FILENOTFOUND (SDK_RFERR_BASE - 0xF0)
 #define SDK_SP_UNKNOWNCMD (-254) /* the SP (or its boot loader) does not know the command */
+/* Statuses the virtual SP reports for the magnetic stripe reader and the PIN pad, as family codes. */
+#define SDK_MAG_NOSWIPE (SDK_MAGERR_BASE - 1)      /* no card swiped since the last clear */
+#define SDK_MAG_NOTOPEN (SDK_MAGERR_BASE - 2)      /* the head is not enabled */
+#define SDK_PAD_BADREQUEST (SDK_PADERR_BASE - 1)   /* PIN pad request refused */
+#define SDK_PAD_NOKEY (SDK_PADERR_BASE - 2)        /* no such key loaded */
+#define SDK_PAD_BADLENGTH (SDK_PADERR_BASE - 3)    /* data not a whole number of blocks */
+#define SDK_PAD_PINPENDING (SDK_PADERR_BASE - 4)   /* PIN entry still running: no Enter yet */
+#define SDK_PAD_PINCANCELLED (SDK_PADERR_BASE - 5) /* PIN entry cancelled */
+#define SDK_PAD_PINTIMEOUT (SDK_PADERR_BASE - 6)   /* PIN entry timed out */
+#define SDK_PAD_NOPIN (SDK_PADERR_BASE - 7)        /* no PIN entered to use */
+#define SDK_PAD_NOCARD (SDK_PADERR_BASE - 8)       /* offline PIN: no powered card in the slot */
 
 /* A short English text for a result code (never null). A family code without a text of its own
  * gives the family's text; the status is then SDK_xxxERR_BASE - code. Families add their rows here. */
@@ -233,6 +244,26 @@ static inline const char* tarvix_error_text(int code) {
             return "DESFire: already exists";
         case SDK_DESFIRE_FILENOTFOUND:
             return "DESFire: no such file";
+        case SDK_MAG_NOSWIPE:
+            return "no card swiped";
+        case SDK_MAG_NOTOPEN:
+            return "magnetic stripe reader not open";
+        case SDK_PAD_BADREQUEST:
+            return "PIN pad request refused";
+        case SDK_PAD_NOKEY:
+            return "no such key in the PIN pad";
+        case SDK_PAD_BADLENGTH:
+            return "data length not a whole number of blocks";
+        case SDK_PAD_PINPENDING:
+            return "PIN entry not finished";
+        case SDK_PAD_PINCANCELLED:
+            return "PIN entry cancelled";
+        case SDK_PAD_PINTIMEOUT:
+            return "PIN entry timed out";
+        case SDK_PAD_NOPIN:
+            return "no PIN entered";
+        case SDK_PAD_NOCARD:
+            return "no powered card for the offline PIN";
         default:
             break;
     }

@@ -38,6 +38,9 @@ const TextCase kDeviceTexts[] = {
     {"MifareWrongKey", -1316, "wrong key or password"},
     {"MemoryCardLocked", -1224, "card locked: no tries left"},
     {"DesfireAuthenticationBeyondTheRange", -1474, "DESFire: authentication failed"},
+    {"PinEntryNotFinished", -1504, "PIN entry not finished"},
+    {"PinPadStatusWithoutText", -1550, "PIN pad error"},
+    {"NoSwipe", -1101, "no card swiped"},
     {"BeyondEveryFamily", -8000, "unknown error"},
 };
 

@@ -16,6 +16,11 @@ using testsupport::fromHex;
 using testsupport::toHex;
 
 inline constexpr u8 kCanary = 0xEE;
+// The virtual pad's statuses are the ones the library's error table names.
+static_assert(SDK_PADERR_BASE - spsim::kPadNoKey == SDK_PAD_NOKEY &&
+              SDK_PADERR_BASE - spsim::kPadPinPending == SDK_PAD_PINPENDING &&
+              SDK_PADERR_BASE - spsim::kPadCancelled == SDK_PAD_PINCANCELLED &&
+              SDK_PADERR_BASE - spsim::kPadNoCard == SDK_PAD_NOCARD);
 inline const Bytes kMaster = fromHex("0123456789ABCDEF FEDCBA9876543210");
 inline const Bytes kPinKey = fromHex("1C1C1C1C1C1C1C1C 2A2A2A2A2A2A2A2A");
 inline const Bytes kMacKey = fromHex("0123456789ABCDEF FEDCBA9876543210");

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 extern char** environ;
 
@@ -19,7 +20,14 @@ std::string buildDir() {
     return dir != nullptr ? dir : "build";
 }
 
-std::string program(const std::string& name) { return buildDir() + "/bin/" + name; }
+// The cross suites start the build's programs (the target's) through the emulator in
+// TARVIX_EMULATOR, and the simulator from the host's own build in TARVIX_NATIVE_BUILD_DIR:
+// a terminal's SP is a processor of its own.
+std::string program(const std::string& name) {
+    const char* native = std::getenv("TARVIX_NATIVE_BUILD_DIR");
+    if (native != nullptr && name == "tarvix-spsim") return std::string(native) + "/bin/" + name;
+    return buildDir() + "/bin/" + name;
+}
 
 Child::Child(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     int out[2], err[2];
@@ -36,12 +44,20 @@ Child::Child(const std::string& path, const std::vector<std::string>& args, cons
     std::vector<char*> envp, argv;
     for (auto& e : storage) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string p = path;
-    argv.push_back(p.data());
-    std::vector<std::string> a = args;
+    std::vector<std::string> a;
+    const char* emulator = std::getenv("TARVIX_EMULATOR");
+    const char* native = std::getenv("TARVIX_NATIVE_BUILD_DIR");
+    // Only the build's own programs are the target's; scripts and the native simulator run as they are.
+    if (emulator != nullptr && path.rfind(buildDir() + "/", 0) == 0 &&
+        !(native != nullptr && path.rfind(std::string(native) + "/", 0) == 0)) {
+        std::istringstream words(emulator);
+        for (std::string w; words >> w;) a.push_back(w);
+    }
+    a.push_back(path);
+    a.insert(a.end(), args.begin(), args.end());
     for (auto& s : a) argv.push_back(s.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, a[0].c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     ::close(err[1]);

@@ -12,6 +12,7 @@
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
+#include "nalvo/emv_trans.h"
 
 extern "C" s32 GetCallBackHandler(JNIEnv* env);
 
@@ -161,6 +162,21 @@ JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_record(JNIEnv* env, j
     if (ret != 0) return nullptr;
     jbyteArray a = env->NewByteArray(static_cast<jsize>(n));
     put(env, a, reinterpret_cast<const u8*>(&r), n);
+    return a;
+}
+
+// The contact kernel's steps as an entry point runs them (context bound first): selection,
+// initiation, records, offline data authentication; each step's result (-1000: not reached).
+JNIEXPORT jintArray JNICALL Java_com_pos_sdk_emv_EmvProbe_readCard(JNIEnv* env, jclass) {
+    jint r[4] = {-1000, -1000, -1000, -1000};
+    if (GetCallBackHandler(env) == 0) {
+        r[0] = sdkEmvAppSelect(EMV_KERNEL_CONTACT);
+        if (r[0] == 0) r[1] = sdkEmvAppInit();
+        if (r[1] == 0) r[2] = sdkEmvReadAppData();
+        if (r[2] == 0) r[3] = sdkEmvOfflineDataAuth();
+    }
+    jintArray a = env->NewIntArray(4);
+    if (a != nullptr) env->SetIntArrayRegion(a, 0, 4, r);
     return a;
 }
 

@@ -2,13 +2,14 @@
 #pragma once
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "spsim/sim.h"
 
 namespace spsim {
 
-// The card the MPOS session reads: taken from the card in contact slot 0 when it answers a
-// READ RECORD with them, else these values.
+// The card data the MPOS session hands out: the number and track 2 (set by the test command
+// 7E 12), and the field 55 data made when the card found is processed.
 struct MposCard {
     std::string cardNo = "6225881234567890";
     std::string track2 = "6225881234567890=49121010000012300000";
@@ -35,6 +36,8 @@ struct BleState {
     int cancels = 0, resets = 0;
     std::string name = "TARVIX-BLE";
     Bytes mac{0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13};
+    std::string cardNo = "6225881234567890";
+    std::string expiry = "4912";
     Bytes cardInfo;  // filled when a pay request is made
     std::vector<Bytes> transmitted;
     std::deque<std::uint8_t> forcedStatus;

@@ -868,4 +868,59 @@ public class TarvixSysJni {
 
     /** The error counter and the three code bytes; 0 or a result code. */
     public static native int sdkSle4442ReadErrCounterAndKey(int slot, byte[] out);
+    // ---- magnetic stripe, MPOS card session, BLE pay ------------------------------------------
+
+    /** Enables the magnetic stripe head; 0 or a result code. */
+    public static native int sdkMagOpen();
+
+    /** Disables the head; 0 unless the transport could not be closed. */
+    public static native int sdkMagClose();
+
+    /** 0 when a card has been swiped. */
+    public static native int sdkMagIfBrush();
+
+    /** Discards a captured swipe; 0 or a result code. */
+    public static native int sdkMagClearData();
+
+    /** One byte per track and each track's text (without sentinels); 0 or a result code. */
+    public static native int sdkMagReadData(byte[] b1, byte[] track1, byte[] b2, byte[] track2, byte[] b3, byte[] track3);
+
+    /** PAN and expiry texts, track 2 and 3 lengths (one byte each) and bytes, optionally re-enciphered; 0 or a result code. */
+    public static native int sdkMagReadEncryptData(byte[] pan, byte[] expiry, byte[] track2Len, byte[] track2, byte[] track3Len, byte[] track3, int encrypt, int keyIndex);
+
+    /** PAN and expiry texts from track texts the caller holds; 0 or a result code. */
+    public static native int sdkMagParseData(byte[] track1, byte[] track2, byte[] track3, byte[] pan, byte[] expiry);
+
+    /** Starts the SP's card search; type[0] the card type found; 0 or -s. */
+    public static native int sdkSearchCard(int s1, int s2, int s3, byte[] type);
+
+    /** Abandons the card search; 0 or -s. */
+    public static native int sdkCancelSearch();
+
+    /** The tags the session collects; 0 or -s. */
+    public static native int sdkSetTags(int count, byte[] tags);
+
+    /** One tag's value (len[0] its length); 0 or -s. */
+    public static native int sdkGetTagValue(byte[] tag, byte[] value, byte[] len);
+
+    /** Runs the card processing with the amount and the 7-byte date and time; 0 or -s. */
+    public static native int sdkEmvPro(int sel, int amount, byte[] dateTime, int option);
+
+    /** The card number (len[0] its digits); 0 or -s. */
+    public static native int sdkGetCardNo(int sel, byte[] len, byte[] number);
+
+    /** The field 55 data (len[0] its length); 0 or -s. */
+    public static native int sdkGet55Filed(int sel, int[] len, byte[] data);
+
+    /** The track data (len[0] its length); 0 or -s. */
+    public static native int sdkGetTrack(int sel, byte[] len, byte[] data);
+
+    /** Closes the session's PIN pad; 0 or -s. */
+    public static native int sdkPadClose();
+
+    /** Switches the BLE pay module on; 0 or -s. */
+    public static native int sdkBlePayOpen();
+
+    /** Switches the BLE pay module off; 0 or -s. */
+    public static native int sdkBlePayClose();
 }

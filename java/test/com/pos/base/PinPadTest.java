@@ -41,13 +41,17 @@ class PinPadTest {
         return c.doFinal(data);
     }
 
-    /** Key presses on the virtual keypad, through the SP's test command. */
-    static void press(String keys) {
-        byte[] data = keys.getBytes(StandardCharsets.US_ASCII);
+    /** A test command of the virtual SP (class 0x7E) through the raw exchange entry points. */
+    static void testCommand(int num, byte[] data) {
         assertEquals(0, TarvixJni.sdkDeviceOpen(0, 3, 115200));
-        TarvixJni.sdkDeviceSendData(0, new byte[] {0x7E, 0x10}, data, data.length);
+        TarvixJni.sdkDeviceSendData(0, new byte[] {0x7E, (byte) num}, data, data.length);
         TarvixJni.sdkDeviceRecvData(0, new byte[3096], 1000);
         TarvixJni.sdkDeviceClose(3);
+    }
+
+    /** Key presses on the virtual keypad. */
+    static void press(String keys) {
+        testCommand(0x10, keys.getBytes(StandardCharsets.US_ASCII));
     }
 
     static void loadKeys(int index) throws Exception {

@@ -39,6 +39,9 @@ final class EmvProbe {
 
     static native byte[] termParam();
 
+    /** Selection, initiation, records and offline data authentication through the kernel's steps: each result. */
+    static native int[] readCard();
+
     /** A stored record (list 0 applications, 1 CA keys, 2 revocations, 3 exception file), or null. */
     static native byte[] record(int list, int index);
 
@@ -68,6 +71,11 @@ final class EmvProbe {
     /** The device tests' virtual SP on a UART platform (one per JVM). */
     static void startSp() throws Exception {
         onVirtualSp("onUartPlatform", new Class<?>[0]);
+    }
+
+    /** The virtual SP's sysroot (where a signed card leaves its CA key, emv-capk). */
+    static Path sysroot() throws Exception {
+        return (Path) onVirtualSp("sysroot", new Class<?>[0]);
     }
 
     /** A card of the named kind into contact slot 0..3, or the field for -1; "" empties it. */

@@ -1,0 +1,112 @@
+package com.pos.sdk.emv;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.pos.base.TarvixJni;
+import com.pos.sdk.emv.base.NalvoJni;
+import java.nio.file.Files;
+import java.util.Arrays;
+import java.util.concurrent.atomic.AtomicInteger;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.ValueSource;
+
+/**
+ * A signed virtual card read through the kernel's own steps, with the terminal set up from Java objects:
+ * APDUs through the device library and the virtual SP, or through the app's APDU callback.
+ */
+class CardReadTest {
+    @BeforeAll
+    static void start() throws Exception {
+        EmvProbe.startSp();
+    }
+
+    @AfterEach
+    void restore() throws Exception {
+        NalvoJni.setCallbacks(null);
+        EmvProbe.insertCard(0, "");
+        EmvTermParam.useCallBackApdu = 0;
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"device library", "app callback"})
+    void aDdaCardIsSelectedReadAndAuthenticated(String route) throws Exception {
+        EmvProbe.insertCard(0, "emv-dda");
+        // RID | index | modulus | exponent | checksum, as an acquirer hands the CA key over.
+        String[] ca = Files.readString(EmvProbe.sysroot().resolve("emv-capk")).trim().split("\\|");
+        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
+
+        AtomicInteger hostApdus = new AtomicInteger();
+        boolean viaApp = route.equals("app callback");
+        EmvTermParam.terminalCountry = "0156";
+        EmvTermParam.termType = 0x22;
+        EmvTermParam.termCapa = "E0F8C8";
+        EmvTermParam.addTermCapa = "6000F0A001";
+        EmvTermParam.tranCurrCode = "0156";
+        EmvTermParam.useCallBackApdu = (byte) (viaApp ? 1 : 0);
+        EmvTermParam.nativeNfcActive = 0;
+        NalvoJni.sdkEmvCoreInit(); // initialises the device library too
+        assertEquals(0, TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public byte[] onExchangeApdu(byte[] apdu) {
+                hostApdus.incrementAndGet();
+                byte[] rsp = new byte[3088];
+                int[] len = {0};
+                if (TarvixJni.sdkIccExchangeAPDU(0, apdu, apdu.length, rsp, len) != 0) return null;
+                return Arrays.copyOf(rsp, len[0]);
+            }
+        });
+
+        NalvoJni.sdkEmvDelAllApp();
+        EmvApp app = new EmvApp();
+        app.aid = "A0000000031010";
+        app.dDOL = "9F3704";
+        app.tacDefault = "DC4000A800";
+        app.tacDenial = "0010000000";
+        app.tacOnline = "DC4004F800";
+        app.version = "008C";
+        assertEquals(0, NalvoJni.sdkEmvAddApp(app));
+        NalvoJni.sdkEmvDelAllCapk();
+        EmvCapk key = new EmvCapk();
+        key.rid = ca[0];
+        key.keyID = (byte) Integer.parseInt(ca[1], 16);
+        key.hashIndicator = 1;
+        key.capkIndicator = 1;
+        key.modul = ca[2];
+        key.exponent = ca[3];
+        key.expDate = "20301231";
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        byte[] tlv = new byte[1024];
+        int[] len = {0};
+        assertEquals(0, NalvoJni.sdkEmvGetCapkTLVList(0, tlv, len));
+        byte[] checksum = new byte[20];
+        assertEquals(0, NalvoJni.sdkEmvFindTLV(tlv, len[0], 0xDF03, checksum, len));
+        assertEquals(ca[4], EmvProbe.hex(checksum, 0, 20), "the library's checksum is the acquirer's");
+
+        EmvTransParam p = new EmvTransParam();
+        p.amountAuth = "000000000100";
+        p.amountOther = "000000000000";
+        p.transDate = "251221";
+        p.transTime = "120000";
+        p.transNo = "00000001";
+        NalvoJni.sdkEmvTransParamInit(p);
+
+        assertArrayEquals(new int[] {0, 0, 0, 0}, EmvProbe.readCard(), route);
+        String[] track2 = {null};
+        String[] pan = {null};
+        assertEquals(0, NalvoJni.sdkEmvGetTrack2AndPAN(track2, pan));
+        assertTrue(pan[0].matches("\\d{13,19}"), pan[0]);
+        assertTrue(track2[0].startsWith(pan[0] + "="), track2[0]);
+        byte[] v = new byte[300];
+        assertEquals(0, NalvoJni.sdkEmvGetTLVData(0x95, v, len));
+        assertEquals(0, v[0] & (0x80 | 0x08), "offline data authentication performed, DDA not failed: " + EmvProbe.hex(v, 0, 5));
+        assertEquals(0, NalvoJni.sdkEmvGetTLVData(0x9B, v, len));
+        assertEquals(0x80, v[0] & 0x80, "TSI: offline data authentication performed");
+        if (viaApp) assertTrue(hostApdus.get() >= 5, "every APDU went through the app: " + hostApdus.get());
+        else assertEquals(0, hostApdus.get());
+    }
+}
