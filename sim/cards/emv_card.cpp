@@ -44,6 +44,15 @@ std::string kindOf(std::uint8_t ins) {
             return "challenge";
         case 0x20:
             return "verify";
+        case 0x82:
+            return "extauth";
+        case 0x16:
+        case 0x18:
+        case 0x1E:
+        case 0x24:
+        case 0xDA:
+        case 0xDC:
+            return "script";
         default:
             return "other";
     }
@@ -118,6 +127,7 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     if (kind == "ia") return internalAuth(apdu);
     if (kind == "gac") return generateAc(apdu);
     if (kind == "verify") return verify(apdu);
+    if (kind == "extauth" || kind == "script") return sw(kSwOk);
     return sw(kSwNoInstruction);
 }
 
