@@ -247,7 +247,10 @@ s32 ControlLedAndBeep(u8 ucState) {
     return 0;
 }
 s32 ShowHint(const char*, s32, s32) { return 0; }
-s32 GetSumLogByPAN(const u8*, u8, u32*) { return 0; }
+s32 GetSumLogByPAN(const u8*, u8, u32* puiAmount) {
+    if (puiAmount != nullptr) *puiAmount = 0;
+    return 0;
+}
 s32 ReferProc(void) { return 0; }
 s32 AdviceProc(void) { return 0; }
 
