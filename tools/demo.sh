@@ -58,13 +58,13 @@ echo "== tarvix thaiid --slot 1"
 echo "== tarvix keys load-master / load-work (test keys), tarvix pin (PIN 1234 keyed on the virtual keypad)"
 "$BUILD/bin/tarvix" keys load-master 1 0123456789ABCDEFFEDCBA9876543210
 # The PIN, MAC and data keys enciphered under that master key.
-"$BUILD/bin/tarvix" keys load-work 1 0988B74AD3BE646978CB827313F316ED 0988B74AD3BE646978CB827313F316ED \
+"$BUILD/bin/tarvix" keys load-work 1 0988B74AD3BE646978CB827313F316ED 1A4D672DCA6CB3351FD1B02B237AF9AE \
   4230EF1CB268495515EA33B82BC66ACF
 "$BUILD/bin/tarvix" pin --pan 5555555551234567 --format 0
 echo "== tarvix keys load-dukpt; tarvix pin --dukpt (the X9.24 test key)"
 "$BUILD/bin/tarvix" keys load-dukpt 2 6AC292FAA1315B4D858AB3A3D7D5933A FFFF9876543210E00000
 "$BUILD/bin/tarvix" pin --dukpt --index 2 --pan 4012345678909
-echo "== tarvix mac 1 1 --text 'Now is the time for all '"
+echo "== tarvix mac 1 1 --text 'Now is the time for all ' (ISO 9797-1 algorithm 3: A1C72E74...)"
 "$BUILD/bin/tarvix" mac 1 1 --text 'Now is the time for all '
 echo "== tarvix swipe (a virtual card through the stripe head; the PAN masked)"
 "$BUILD/bin/tarvix" swipe

@@ -27,8 +27,13 @@ constexpr u32 kBplMax = 255;           // bytes per line travel in one byte
 // The label mode last accepted by the SP, for the life of the process.
 u8 gLabelMode = 0;
 
-bool busy(s32 ret) { return ret == SDK_PRNERR_BASE - 3 || ret == SDK_PADERR_BASE - 13 || ret == SDK_LOADERR_BASE - 34; }
-bool busyWhileWaiting(s32 ret) { return ret == SDK_PADERR_BASE - 13 || ret == SDK_LOADERR_BASE - 34; }
+// The busy statuses 3, 113 and 234; the last two come out as -1513 and -1634, inside the PIN pad's
+// and the loader's ranges, as any status above 99 of a family does.
+constexpr s32 kBusy3 = SDK_PRNERR_BASE - 3, kBusy113 = SDK_PRNERR_BASE - 113, kBusy234 = SDK_PRNERR_BASE - 234;
+
+bool busy(s32 ret) { return ret == kBusy3 || ret == kBusy113 || ret == kBusy234; }
+// The room query lets only the two high busy statuses through; 3 ends the wait.
+bool busyWhileWaiting(s32 ret) { return ret == kBusy113 || ret == kBusy234; }
 
 s32 one(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefaultTimeout, processPrSpRet); }
 

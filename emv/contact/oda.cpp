@@ -15,6 +15,7 @@
 #include "nalvo/emv_tlv.h"
 
 EmvRsaPublicKey _gtIccPublicKey;
+EmvRsaPublicKey _gtIccPinKey;
 u8 _gucCombineHaveRun;
 
 namespace {
@@ -34,7 +35,7 @@ constexpr u8 kLenMismatch = 255, kBadHeader = 254, kShort = 17, kBadFormat = 38,
              kBadDate = 57, kExpired = 51, kKeyTooLong = 37, kHashMismatch = 18, kBadTrailer = 19;
 // Codes of GetIccPK / SDA.
 constexpr u8 kNoIndex = 1, kNoCapk = 21, kMissing = 2, kBadExp = 3, kBadCapkExp = 4, kIssuerCertLen = 5, kTagList = 34,
-             kRevoked = 254;
+             kRevoked = oda::kRevoked;
 
 // Hash input gathered in one area and hashed in one call. Its 4096 bytes hold the largest input
 // (transaction data: PDOL, both CDOLs and a GENERATE AC answer); one that would not fit spoils the digest.
@@ -240,7 +241,10 @@ u8 dda() {
 }  // namespace
 
 namespace oda {
-void resetIccKey() { std::memset(&_gtIccPublicKey, 0, sizeof _gtIccPublicKey); }
+void resetIccKey() {
+    std::memset(&_gtIccPublicKey, 0, sizeof _gtIccPublicKey);
+    std::memset(&_gtIccPinKey, 0, sizeof _gtIccPinKey);
+}
 }  // namespace oda
 
 extern "C" {
@@ -355,6 +359,30 @@ u8 GetIccPK(u16* pusKeyLen, u8* pucModulus) {
     _gtIccPublicKey = icc;
     if (pusKeyLen != nullptr) *pusKeyLen = icc.usKeyBits;
     if (pucModulus != nullptr) std::memcpy(pucModulus, icc.aucModulus, keyLen(icc));
+    return 0;
+}
+
+u8 GetIccPINPK(u16* pusKeyLen, u8* pucModulus) {
+    EmvCapkRec capk;
+    if (!dict::present(CAPK_INDEX_ICC_8F) || !loadCapk(&capk)) return kNoCapk;
+    if (!dict::present(ICC_PIN_PK_CERT_9F2D) || !dict::present(ICC_PIN_PK_EXP_9F2E)) return kMissing;
+    if (len(ISSUER_PK_CERT_90) != capk.ucModulLen) return kIssuerCertLen;
+    EmvRsaPublicKey issuer;
+    const u8 k = issuerKey(capk, &issuer);
+    if (k != 0) return k;
+    if (len(ICC_PIN_PK_CERT_9F2D) != keyLen(issuer)) return kBadExp;
+    const u8 r =
+        RsaSignVeri(kFmtIcc, static_cast<u32>(len(ICC_PIN_PK_CERT_9F2D)), val(ICC_PIN_PK_CERT_9F2D), &gRecoveredLen,
+                    gRecovered, &issuer, static_cast<u32>(len(ICC_PIN_PK_REM_9F2F)), val(ICC_PIN_PK_REM_9F2F),
+                    static_cast<u32>(len(ICC_PIN_PK_EXP_9F2E)), val(ICC_PIN_PK_EXP_9F2E), 1);
+    if (r != 0) return r;
+    EmvRsaPublicKey pin;
+    const u8 pk = recoverKey(gRecovered, gRecoveredLen, kIccFixed, 21, gRecovered[19], val(ICC_PIN_PK_REM_9F2F),
+                             len(ICC_PIN_PK_REM_9F2F), val(ICC_PIN_PK_EXP_9F2E), len(ICC_PIN_PK_EXP_9F2E), &pin);
+    if (pk != 0) return pk;
+    _gtIccPinKey = pin;
+    if (pusKeyLen != nullptr) *pusKeyLen = pin.usKeyBits;
+    if (pucModulus != nullptr) std::memcpy(pucModulus, pin.aucModulus, keyLen(pin));
     return 0;
 }
 

@@ -5,6 +5,8 @@
 #include "tarvix/types.h"
 
 extern EmvRsaPublicKey _gtIccPublicKey;
+// The ICC PIN encipherment key (9F2D), when the card has one.
+extern EmvRsaPublicKey _gtIccPinKey;
 extern u8 _gucCombineHaveRun;
 
 namespace oda {
@@ -17,11 +19,14 @@ inline constexpr u8 kNoDdol = 253;
 inline constexpr u8 kDynamicData = 80;
 inline constexpr u8 kCidMismatch = 81;
 inline constexpr u8 kTransHash = 82;
+inline constexpr u8 kRevoked = 254;  // issuer certificate on the revocation list
 }  // namespace oda
 
 extern "C" {
 s32 _OfflineDataAuth(void);
 u8 GetIccPK(u16* pusKeyLen, u8* pucModulus);
+// The ICC PIN encipherment key from 9F2D, 9F2E, 9F2F (no static data in its hash) into _gtIccPinKey.
+u8 GetIccPINPK(u16* pusKeyLen, u8* pucModulus);
 u8 RsaSignVeri(u8 ucFormat, u32 uiCertLen, const u8* pucCert, u32* puiOutLen, u8* pucOut, const EmvRsaPublicKey* ptKey,
                u32 uiRemLen, const u8* pucRem, u32 uiExpLen, const u8* pucExp, u8 ucFlag);
 u8 CheckStaticData(u8 ucCapkExpLen, const u8* pucCapkExp);

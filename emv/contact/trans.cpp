@@ -4,6 +4,7 @@
 
 #include "cmd/apdu.h"
 #include "cmd/commands.h"
+#include "contact/decide.h"
 #include "contact/dispatch.h"
 #include "contact/init.h"
 #include "contact/oda.h"
@@ -68,6 +69,7 @@ void start(u8 kernelType) {
     _gucCardIsSupportSM = 0;
     _gucIsReadTransLog = 0;
     cmd::markBalanceAbsent();
+    decide::reset();
 }
 }  // namespace trans
 

@@ -1,5 +1,5 @@
-// The host context of the kernel's bridge and the default callbacks that EmvCoreInit registers:
-// card APDUs, randomness, and the questions answered by the Java callback methods.
+// The host context of the kernel's bridge and the default callbacks that EmvCoreInit registers: the
+// host APDU channel, the PIN blocks, and the questions answered by the Java callback methods.
 #include "jni/host.h"
 
 #include <cstring>
@@ -247,7 +247,10 @@ s32 ControlLedAndBeep(u8 ucState) {
     return 0;
 }
 s32 ShowHint(const char*, s32, s32) { return 0; }
-s32 GetSumLogByPAN(const u8*, u8, u32*) { return 0; }
+s32 GetSumLogByPAN(const u8*, u8, u32* puiAmount) {
+    if (puiAmount != nullptr) *puiAmount = 0;
+    return 0;
+}
 s32 ReferProc(void) { return 0; }
 s32 AdviceProc(void) { return 0; }
 

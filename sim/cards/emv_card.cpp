@@ -44,6 +44,15 @@ std::string kindOf(std::uint8_t ins) {
             return "challenge";
         case 0x20:
             return "verify";
+        case 0x82:
+            return "extauth";
+        case 0x16:
+        case 0x18:
+        case 0x1E:
+        case 0x24:
+        case 0xDA:
+        case 0xDC:
+            return "script";
         default:
             return "other";
     }
@@ -101,7 +110,8 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     EmvFile* f = current();
     if (kind == "challenge") {
         challenge_.clear();
-        for (int i = 0; i < 8; ++i) challenge_.push_back(static_cast<std::uint8_t>(0x30 + i + atc_));
+        ++challenges_;
+        for (int i = 0; i < 8; ++i) challenge_.push_back(static_cast<std::uint8_t>(0x30 + i + 8 * challenges_));
         return withSw(challenge_, kSwOk);
     }
     if (f == nullptr) return sw(kSwNotSatisfied);
@@ -117,6 +127,7 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     if (kind == "ia") return internalAuth(apdu);
     if (kind == "gac") return generateAc(apdu);
     if (kind == "verify") return verify(apdu);
+    if (kind == "extauth" || kind == "script") return sw(kSwOk);
     return sw(kSwNoInstruction);
 }
 

@@ -213,6 +213,16 @@ TEST_P(DesfireRow, SendsItsBodyAndMapsTheStatus) {
 INSTANTIATE_TEST_SUITE_P(Desfire, DesfireRow, ::testing::ValuesIn(kRows),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A DESFire command waits 3,500 ms (test clock) for an answer that does not come.
+TEST_F(MemoryCardLink, DesfireGivesUpAfter3500Ms) {
+    const u32 waited = waitedFor([] {
+        u8 o[16];
+        return sdkDesfireReadData(1, kNone, kLen16, o);
+    });
+    EXPECT_GE(waited, 3500u);
+    EXPECT_LT(waited, 4000u);
+}
+
 // ---- bounds ----------------------------------------------------------------------------------
 
 struct ReadCase {

@@ -168,6 +168,18 @@ TEST_P(MemoryRow, SendsItsBodyAfterTheSlot) {
 INSTANTIATE_TEST_SUITE_P(Memory, MemoryRow, ::testing::ValuesIn(kRows),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// A memory-card command waits 3,000 ms (test clock) for an answer that does not come.
+TEST_F(MemoryCardLink, MemoryCardsGiveUpAfter3000Ms) {
+    for (auto call : {std::function<s32()>([] { return sdkSle4442Init(kSlot); }), std::function<s32()>([] {
+                          u8 o[4];
+                          return sdkAt24xxReadData(kSlot, 0, 0, 4, o);
+                      })}) {
+        const u32 waited = waitedFor(call);
+        EXPECT_GE(waited, 3000u);
+        EXPECT_LT(waited, 3500u);
+    }
+}
+
 // ---- bounds --------------------------------------------------------------------------------------
 
 TEST_F(MemoryCardLink, RequestsThatCannotBeCarriedAreRefusedUnsent) {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "cards_fixture.h"
+#include "platform/platform.h"
 #include "simcards/profiles.h"
+#include "tarvix/link.h"
 
 namespace cardtest {
 
@@ -41,6 +43,18 @@ protected:
         sim.on(cls, num, [body](spsim::Sim&, const spsim::Command&, spsim::Bytes& out) { out = body; });
     }
     std::string lastRequest() { return sim.requestCount() == 0 ? "<none>" : request(sim.requestCount() - 1); }
+    // The test-clock milliseconds a call waits for an answer that never comes (it must time out).
+    template <class F>
+    u32 waitedFor(F call) {
+        platform::testclock::enable(true);
+        {
+            std::lock_guard<std::recursive_mutex> g(sim.mutex());
+            sim.faults().drop = 1;
+        }
+        const u32 start = sdkSysGetTimer();
+        EXPECT_EQ(call(), SDK_TIMEOUT);
+        return sdkSysGetTimer() - start;
+    }
     // No log line shows any of the secrets.
     void expectNotLogged(const std::vector<std::string>& secrets) {
         bool stars = false;

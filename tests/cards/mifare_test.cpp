@@ -110,6 +110,46 @@ TEST_P(MifareRow, SendsItsBodyAndMapsTheStatus) {
 INSTANTIATE_TEST_SUITE_P(Mifare, MifareRow, ::testing::ValuesIn(kRows),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Each row waits its family's time for an answer that does not come: Mifare and Mifare Plus
+// 3,500 ms, NTAG 3,000 ms (on the test clock, which only the library's own waits move).
+struct WaitCase {
+    const char* name;
+    std::function<s32()> call;
+    u32 timeoutMs;
+};
+const WaitCase kWaits[] = {
+    {"mifareReadBlock",
+     [] {
+         u8 b[16];
+         return sdkMifReadBlock(4, b);
+     },
+     3500},
+    {"mifarePlusL3Read",
+     [] {
+         u8 b[16];
+         return sdkMfPlusL3Read(4, 1, b);
+     },
+     3500},
+    {"ntagVersion",
+     [] {
+         u8 v[8];
+         return sdkNtagVersion(v);
+     },
+     3000},
+    {"ntagFastWrite", [] { return sdkNtagFastWrite(4, kPwd.data()); }, 3000},
+};
+
+class MifareWait : public MemoryCardLink, public ::testing::WithParamInterface<WaitCase> {};
+
+TEST_P(MifareWait, GivesUpAfterItsFamilysTime) {
+    const u32 waited = waitedFor(GetParam().call);
+    EXPECT_GE(waited, GetParam().timeoutMs);
+    EXPECT_LT(waited, GetParam().timeoutMs + 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mifare, MifareWait, ::testing::ValuesIn(kWaits),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // ---- outputs and their bounds ---------------------------------------------------------------
 
 TEST_F(MemoryCardLink, ReadValueTakesTheAnswerBigEndian) {

@@ -87,13 +87,33 @@ const BodyCase kBodies[] = {
     {"macEncryptOfEightIsTwelveBytes", [] { return sdkPadMacEncrypt(2, k8, 8, gOut); },
      "65 10 02 00 08 A0 A1 A2 A3 A4 A5 A6 A7 00"},
     {"keyPairIsEmpty", [] { return sdkPadGetKeyPair(gOut, gOut + 64); }, "65 12"},
+    {"encipheredDataKeyEndsWithOption", [] { return sdkPadUpEncryptKey(5, k8, 2, 0x09); }, "25 04 05 02 A0 A1 09"},
+    {"newMacAsMac", [] { return sdkPadNewMac(1, 0, k8, 2, gOut, &gLen8); }, "25 05 01 00 00 02 A0 A1"},
+    {"dukptMac", [] { return sdkDukptMac(2, 1, k8, 2, gOut, gOut + 16); }, "25 12 02 01 00 02 A0 A1"},
+    {"setAlgMode", [] { return sdksetAlgMode(1); }, "25 24 01"},
+    {"sm2Generate", [] { return sdkGenerateSM2KeyPair(4); }, "25 26 04"},
+    {"sm2Export", [] { return sdkExportSM2PublicKey(4, &gLen8, gOut); }, "25 27 04"},
+    {"sm2Decrypt", [] { return sdkPrivateKeyDecBySM2(4, 2, k8, &gLen, gOut, 0); }, "25 29 04 00 02 A0 A1 00"},
+    {"rsaExport", [] { return sdkExportRSAPublicKey(5, &gLen, gOut); }, "25 2B 05"},
+    {"rsaPrivateInOut",
+     [] {
+         u32 len = 2;
+         std::memcpy(gOut, k8, 8);
+         return sdkPivateKeyDecByRSAById(3, 0, &len, gOut);
+     },
+     "25 2F 03 00 00 02 A0 A1"},
+    {"sm4MastersSixtyFourBytes", [] { return sdkPadLoadSM4Masterkey(gOut); }, nullptr},
+    {"transferInitIsEmpty", [] { return sdkPadTransferEnInit(gOut, gOut + 112, gOut + 224); }, "65 13"},
 };
 
 class PadBodies : public PadLink, public ::testing::WithParamInterface<BodyCase> {};
 
 TEST_P(PadBodies, RowSendsItsBody) {
+    std::memset(gOut, 0x3C, 64);
     GetParam().call();
-    EXPECT_EQ(request(0), GetParam().request);
+    // A null request stands for 65 0D: its 64 key bytes, spelt out here.
+    const std::string want = GetParam().request != nullptr ? GetParam().request : "65 0D " + toHex(Bytes(64, 0x3C));
+    EXPECT_EQ(request(0), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pad, PadBodies, ::testing::ValuesIn(kBodies),

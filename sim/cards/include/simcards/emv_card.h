@@ -87,6 +87,7 @@ private:
     Bytes pdolData_;
     Bytes challenge_;
     std::uint16_t atc_ = 1;
+    int challenges_ = 0;
 };
 
 // ---- test key chain ----------------------------------------------------------------------

@@ -35,17 +35,20 @@ class DisplayTransferOwnJvmTest {
 
     @Test
     void aPictureTransferredInOneCallIsShown() throws Exception {
-        int w = 320, h = 240;
-        byte[] picture = new byte[w * h * 2];
-        for (int i = 0; i < w * h; i++) {
-            picture[2 * i] = (byte) 0xF8;  // pure red in RGB565
+        // Three packages (the last of one byte): each answer must come within 50 ms, so the picture
+        // is kept short; its rows fill the top of the screen and the rest of the memory stays black.
+        int w = 320;
+        byte[] picture = new byte[2 * 3072 + 1];
+        for (int i = 0; i + 1 < picture.length; i += 2) {
+            picture[i] = (byte) 0xF8;  // pure red in RGB565
         }
         assertEquals(-1, TarvixSysJni.transferPicData(new byte[0]));
         assertEquals(0, TarvixSysJni.transferPicData(picture));
         assertEquals("260801", HEX.formatHex(VirtualSp.lastRequest()));
         BufferedImage screen = newestScreen();
         assertEquals(w, screen.getWidth());
-        assertEquals(0xFF0000, screen.getRGB(17, 200) & 0xFFFFFF);
+        assertEquals(0xFF0000, screen.getRGB(17, 5) & 0xFFFFFF);
+        assertEquals(0, screen.getRGB(17, 200) & 0xFFFFFF);
         assertEquals(0, TarvixJni.sdkLCDMainScreen());
         assertTrue((newestScreen().getRGB(0, 0) & 0xFFFFFF) != 0xFF0000, "the idle screen replaced it");
     }

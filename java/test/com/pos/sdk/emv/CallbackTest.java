@@ -51,7 +51,10 @@ class CallbackTest {
     static void init(Class<?> pkg, int useCallBackApdu, int nativeNfcActive) throws Exception {
         EmvTermParam.ifd = "TERM0001";
         EmvTermParam.terminalCountry = "0156";
+        EmvTermParam.termType = 0x22;
         EmvTermParam.termCapa = "E0F8C8";
+        EmvTermParam.addTermCapa = "6000F0A001";
+        EmvTermParam.tranCurrCode = "0156";
         EmvTermParam.ContactlessReaderCapa = 0x20;
         EmvTermParam.EnhancedReaderCapa = "D8B04000";
         EmvTermParam.printfDebugInfo = 1;
@@ -192,6 +195,14 @@ class CallbackTest {
         return out;
     }
 
+    /** An APDU to the card in contact slot 0 through the device library: the response, or null. */
+    static byte[] toCard(byte[] apdu) {
+        byte[] rsp = new byte[3088];
+        int[] len = {0};
+        if (TarvixJni.sdkIccExchangeAPDU(0, apdu, apdu.length, rsp, len) != 0) return null;
+        return Arrays.copyOf(rsp, len[0]);
+    }
+
     /** A host channel that records which method got each APDU and answers with `answer`. */
     static EmvCallbacks channel(byte[] answer) {
         return new EmvCallbacks() {
@@ -301,11 +312,8 @@ class CallbackTest {
         NalvoJni.setCallbacks(new EmvCallbacks() {
             @Override
             public byte[] onExchangeApdu(byte[] apdu) {
-                byte[] rsp = new byte[3088];
-                int[] len = {0};
-                if (TarvixJni.sdkIccExchangeAPDU(0, apdu, apdu.length, rsp, len) != 0) return null;
                 asked.add("card");
-                return Arrays.copyOf(rsp, len[0]);
+                return toCard(apdu);
             }
         });
         byte[] resp = new byte[300];

@@ -7,7 +7,6 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.pos.base.TarvixJni;
 import com.pos.sdk.emv.base.NalvoJni;
 import java.nio.file.Files;
-import java.util.Arrays;
 import java.util.concurrent.atomic.AtomicInteger;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
@@ -28,7 +27,7 @@ class CardReadTest {
     void restore() throws Exception {
         NalvoJni.setCallbacks(null);
         EmvProbe.insertCard(0, "");
-        EmvTermParam.useCallBackApdu = 0;
+        CallbackTest.init(NalvoJni.class, 0, 0);
     }
 
     @ParameterizedTest
@@ -41,35 +40,18 @@ class CardReadTest {
 
         AtomicInteger hostApdus = new AtomicInteger();
         boolean viaApp = route.equals("app callback");
-        EmvTermParam.terminalCountry = "0156";
-        EmvTermParam.termType = 0x22;
-        EmvTermParam.termCapa = "E0F8C8";
-        EmvTermParam.addTermCapa = "6000F0A001";
-        EmvTermParam.tranCurrCode = "0156";
-        EmvTermParam.useCallBackApdu = (byte) (viaApp ? 1 : 0);
-        EmvTermParam.nativeNfcActive = 0;
-        NalvoJni.sdkEmvCoreInit(); // initialises the device library too
+        CallbackTest.init(NalvoJni.class, viaApp ? 1 : 0, 0); // initialises the device library too
         assertEquals(0, TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
         NalvoJni.setCallbacks(new EmvCallbacks() {
             @Override
             public byte[] onExchangeApdu(byte[] apdu) {
                 hostApdus.incrementAndGet();
-                byte[] rsp = new byte[3088];
-                int[] len = {0};
-                if (TarvixJni.sdkIccExchangeAPDU(0, apdu, apdu.length, rsp, len) != 0) return null;
-                return Arrays.copyOf(rsp, len[0]);
+                return CallbackTest.toCard(apdu);
             }
         });
 
         NalvoJni.sdkEmvDelAllApp();
-        EmvApp app = new EmvApp();
-        app.aid = "A0000000031010";
-        app.dDOL = "9F3704";
-        app.tacDefault = "DC4000A800";
-        app.tacDenial = "0010000000";
-        app.tacOnline = "DC4004F800";
-        app.version = "008C";
-        assertEquals(0, NalvoJni.sdkEmvAddApp(app));
+        assertEquals(0, NalvoJni.sdkEmvAddApp(ParamTlvTest.visa("A0000000031010")));
         NalvoJni.sdkEmvDelAllCapk();
         EmvCapk key = new EmvCapk();
         key.rid = ca[0];

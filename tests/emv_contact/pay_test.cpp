@@ -1,0 +1,372 @@
+// Whole contact transactions through EmvTrans against the virtual card, one row per profile, terminal
+// and issuer answer: result, 8A, TVR, TSI, 9F34, DF31 and the VERIFY / GENERATE AC commands; each row
+// run again through the step API must come out the same.
+#include <gtest/gtest.h>
+
+#include "emv_contact/pay_fixture.h"
+#include "nalvo/emv_host.h"
+
+namespace emvtest {
+namespace {
+
+struct PayCase {
+    const char* name;
+    const char* extra;            // profile lines
+    void (*app)(EmvAppListRec&);  // terminal application
+    void (*term)(EmvTermParam&, EmvTransParam&);
+    const char* amount;             // 9F02
+    std::vector<std::string> pins;  // cardholder entries
+    const char* code;               // issuer's 8A text; null: host unreachable
+    const char* response;           // issuer TLV hex
+    Outcome want;
+    const char* other = "000000000000";  // 9F03
+};
+
+// Risk data record of the card with the given CVM list, IACs (default, denial, online) and velocity limits.
+#define RISK(cvm, dflt, deny, onl) \
+    "record 3 1 8E( " cvm " ) 9F0D( " dflt " ) 9F0E( " deny " ) 9F0F( " onl " ) 9F14( 03 ) 9F23( 06 ) 9F08( 00 8C )"
+#define Z5 "00 00 00 00 00"
+#define CVM_PIN_SIG "00 00 00 00 00 00 00 00 41 03 1E 03 1F 03"
+
+void tacOnline(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACOnline, fromHex(hex).data(), 5); }
+void tacDenial(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACDenial, fromHex(hex).data(), 5); }
+
+const char* const kY1 = "59 31";
+const char* const kZ1 = "5A 31";
+const char* const k00 = "30 30";
+
+class Pay : public PayFixture, public ::testing::WithParamInterface<PayCase> {
+protected:
+    void prepare(const PayCase& c) {
+        insert("pay_dda", c.extra);
+        addCapk(chain, "A000000003");
+        addPayApp(c.app);
+        amount(c.amount, c.other);
+        if (c.term) c.term(_gtEmvTermParam, _gtEmvTransParam);
+        gPayer.pins = c.pins;
+        gPayer.next = 0;
+        const char* code = c.code;
+        const char* resp = c.response;
+        if (code != nullptr) {
+            gPayer.online = [code, resp] {
+                const Bytes r = fromHex(resp);
+                return sdkEmvSeparateOnlineResp(code, r.data(), static_cast<u32>(r.size()));
+            };
+        }
+        gPayer.referral = 64;
+    }
+};
+
+TEST_P(Pay, OutcomeTvrTsiCvmScripts) {
+    const PayCase& c = GetParam();
+    const EmvTermParam term = _gtEmvTermParam;
+    const EmvTransParam txn = _gtEmvTransParam;
+    prepare(c);
+    u8 ec = 0xEE, balance[6] = {}, result = 0xEE;
+    const s32 r = EmvTrans(&ec, balance, &result);
+    const Outcome got = collect(r, result);
+    EXPECT_EQ(got.ret, c.want.ret);
+    EXPECT_EQ(got.result, c.want.result);
+    EXPECT_EQ(got.arc, c.want.arc);
+    EXPECT_EQ(got.tvr, c.want.tvr);
+    EXPECT_EQ(got.tsi, c.want.tsi);
+    EXPECT_EQ(got.cvr, c.want.cvr);
+    EXPECT_EQ(got.df31, c.want.df31);
+    EXPECT_EQ(got.commands, c.want.commands);
+
+    // The same transaction through the steps, on a fresh card.
+    _gtEmvTermParam = term;
+    _gtEmvTransParam = txn;
+    DeleteAppListRecFile();
+    DeleteCapkRecFile();
+    prepare(c);
+    u8 stepResult = 0xEE;
+    const s32 s = runSteps(&stepResult);
+    EXPECT_EQ(collect(s, stepResult), got) << "step API and EmvTrans differ";
+}
+
+// A 71 template of one PUT DATA command with n data bytes, as hex.
+std::string script71(int id, std::size_t n) {
+    const std::size_t cmd = 5 + n, inner = 7 + (cmd < 0x80 ? 2 : 3) + cmd;
+    auto len = [](std::size_t v) {
+        char b[8];
+        std::snprintf(b, sizeof b, v < 0x80 ? "%02zX " : "81 %02zX ", v);
+        return std::string(b);
+    };
+    char id4[16];
+    std::snprintf(id4, sizeof id4, "%08X ", id);
+    char lc[4];
+    std::snprintf(lc, sizeof lc, "%02zX", n);
+    return "71 " + len(inner) + "9F 18 04 " + id4 + "86 " + len(cmd) + "84 DA 00 00 " + lc + std::string(2 * n, '0') +
+           " ";
+}
+// 100 bytes, 202 bytes (no room left), 17 bytes.
+const std::string kScriptsPast255 = script71(1, 84) + script71(2, 184) + script71(3, 4);
+
+const PayCase kCases[] = {
+    {"offline_pin_then_tc",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    {"wrong_pin_then_right_pin",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1111", "1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "41 03 02", "", "VERIFY 80, VERIFY 80, GAC 40"}},
+    {"pin_blocked_after_three_wrong_then_signature",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1111", "1111", "1111"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 20 00 00", "E8 00", "1E 03 00", "", "VERIFY 80, VERIFY 80, VERIFY 80, GAC 40"}},
+    {"pin_try_counter_zero_skips_to_signature",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\ndata 9F17 9F17( 00 )",
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 20 00 00", "E8 00", "1E 03 00", "", "GAC 40"}},
+    {"pin_bypass_then_signature",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"bypass"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 08 00 00", "E8 00", "1E 03 00", "", "GAC 40"}},
+    {"no_cvm_list_rule_signature_unsupported_no_cvm_required",
+     RISK("00 00 00 00 00 00 00 00 1E 03 1F 03", Z5, Z5, Z5),
+     nullptr,
+     [](EmvTermParam& t, EmvTransParam&) { t.ucTermCapa[1] = 0xC8; },
+     "000000001000",
+     {},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "1F 03 02", "", "GAC 40"}},
+    {"cvm_list_of_amounts_only_sets_icc_data_missing",
+     RISK("00 00 00 00 00 00 00 00", Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "20 00 00 00 00", "A8 00", "3F 00 00", "", "GAC 40"}},
+    {"online_pin_with_pin_pad_down_goes_on_to_signature",
+     RISK("00 00 00 00 00 00 00 00 42 03 1E 03", Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"nopad"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 10 00 00", "E8 00", "1E 03 00", "", "GAC 40"}},
+    {"amount_over_floor_goes_online_and_issuer_approves",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "00",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_declines",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "05",
+     "",
+     {0, 0x00, "30 35", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
+    {"issuer_referral_approved_by_the_host",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "01",
+     "",
+     {0, 0x40, "30 31", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"host_unreachable_defaults_approve_y3",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, "59 33", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"host_unreachable_iac_default_declines_z3",
+     RISK(CVM_PIN_SIG, "00 00 00 80 00", Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x00, "5A 33", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
+    {"iac_denial_declines_offline",
+     RISK(CVM_PIN_SIG, Z5, "00 00 00 80 00", Z5),
+     nullptr,
+     nullptr,
+     "000000200000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x00, kZ1, "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 00"}},
+    {"expired_application_declined_by_tac_denial",
+     "record 1 1 5A( ${PAN} ) 5F24( 24 12 31 ) 5F25( 20 01 01 ) 57( ${PAN} D4 91 22 01 ) 5F34( 01 ) 9F07( FF 00 ) "
+     "5F28( 01 56 ) 9F42( 01 56 ) 8C( 9F 02 06 9F 03 06 9F 1A 02 95 05 5F 2A 02 9A 03 9C 01 9F 37 04 ) 8D( 8A 02 9F 37 "
+     "04 95 05 )\n" RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacDenial(a, "00 40 00 00 00"); },
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x00, kZ1, "00 40 00 00 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 00"}},
+    {"application_not_yet_effective",
+     "record 1 1 5A( ${PAN} ) 5F24( 49 12 31 ) 5F25( 30 01 01 ) 57( ${PAN} D4 91 22 01 ) 5F34( 01 ) 9F07( FF 00 ) "
+     "5F28( 01 56 ) 9F42( 01 56 ) 8C( 9F 02 06 9F 03 06 9F 1A 02 95 05 5F 2A 02 9A 03 9C 01 9F 37 04 ) 8D( 8A 02 9F 37 "
+     "04 95 05 )\n" RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacDenial(a, "00 20 00 00 00"); },
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x00, kZ1, "00 20 00 00 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 00"}},
+    // Mended: a GET DATA answered "not found" marks the velocity data missing instead of ending with -1.
+    {"velocity_get_data_not_found_sets_the_bits_and_goes_on",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\nfault getdata sw 6A88",
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "20 00 00 60 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    {"velocity_equal_counters_exceed_both_limits",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\ndata 9F13 9F13( 00 05 )",
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 00 60 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    {"velocity_last_online_atc_zero_is_a_new_card",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\ndata 9F13 9F13( 00 00 )",
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 08 00 40 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    // Mended: 42,949,673.00 is above the floor limit, not 0.04 after a 32-bit wrap.
+    {"amount_above_2_to_the_32_exceeds_the_floor_limit",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "004294967300",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    // Mended: cashback folded into 9F02 by initiation is not added again for the floor limit.
+    {"cashback_is_counted_once_against_the_floor_limit",
+     "record 1 1 5A( ${PAN} ) 5F24( 49 12 31 ) 5F25( 20 01 01 ) 57( ${PAN} D4 91 22 01 ) 5F34( 01 ) 9F07( FF C0 ) "
+     "5F28( 01 56 ) 9F42( 01 56 ) 8C( 9F 02 06 9F 03 06 9F 1A 02 95 05 5F 2A 02 9A 03 9C 01 9F 37 04 ) 8D( 8A 02 9F 37 "
+     "04 95 05 )\n" RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { std::memcpy(a.ucTermFloor, "\x00\x01\xD4\xC0", 4); },  // 1200.00
+     [](EmvTermParam&, EmvTransParam& x) { x.ucTransType = 0x09; },
+     "000000080000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"},
+     "000000030000"},
+    {"cvm_amount_rule_under_x_applies_below_x",
+     RISK("00 00 03 E8 00 00 00 00 01 06 1E 03", Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000000999",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "01 06 02", "", "VERIFY 80, GAC 40"}},
+    {"cvm_amount_rule_under_x_skipped_at_x",
+     RISK("00 00 03 E8 00 00 00 00 01 06 1E 03", Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "1E 03 00", "", "GAC 40"}},
+    {"script_71_second_command_refused",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\nfault script skip 1 times 1 sw 6A80",
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "00",
+     "71 15 9F 18 04 11 22 33 44 86 05 84 18 00 00 00 86 05 84 1E 00 00 00",
+     {0, 0x00, k00, "00 00 00 80 20", "EC 00", "41 03 02", "12 11 22 33 44", "VERIFY 80, GAC 80, GAC 40"}},
+    {"script_72_after_the_second_generate_ac_succeeds",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "00",
+     "72 0F 9F 18 04 00 00 00 07 86 06 04 DA 9F 79 01 00",
+     {0, 0x40, k00, "00 00 00 80 00", "EC 00", "41 03 02", "20 00 00 00 07", "VERIFY 80, GAC 80, GAC 40"}},
+    // Mended: a second template that would pass the 71 row's 255 bytes is dropped and reported, not stored past it.
+    {"scripts_beyond_255_bytes_are_not_kept",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "00",
+     kScriptsPast255.c_str(),
+     {0, 0x00, k00, "00 00 00 80 20", "EC 00", "41 03 02", "00 00 00 00 02 20 00 00 00 01 20 00 00 00 03",
+      "VERIFY 80, GAC 80, GAC 40"}},
+};
+
+void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
+
+std::string caseName(const ::testing::TestParamInfo<PayCase>& i) { return i.param.name; }
+INSTANTIATE_TEST_SUITE_P(Table, Pay, ::testing::ValuesIn(kCases), caseName);
+
+}  // namespace
+}  // namespace emvtest
+
+namespace emvtest {
+namespace {
+// Mended: the bridge's default log sum answers 0 instead of leaving the caller's value.
+TEST(DefaultCallbacks, SumLogByPanWritesZero) {
+    u32 amount = 12345;
+    EXPECT_EQ(GetSumLogByPAN(reinterpret_cast<const u8*>("\x47\x61"), 2, &amount), 0);
+    EXPECT_EQ(amount, 0u);
+}
+}  // namespace
+}  // namespace emvtest
