@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "masked.h"
 #include "simulator.h"
 #include "tarvix/icc.h"
 #include "tarvix/rf.h"
@@ -30,6 +31,9 @@ void printHex(const char* title, const u8* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) std::printf(" %02X", p[i]);
     std::printf("\n");
 }
+
+// An APDU answer, PANs masked.
+void printAnswer(const u8* p, std::size_t n) { std::printf("response (%zu): %s\n", n, tool::maskedHex(p, n).c_str()); }
 
 int icc(const Command& self, const Args& args) {
     Line line(self, args);
@@ -63,7 +67,7 @@ int icc(const Command& self, const Args& args) {
     const s32 ret = locked("sdkIccExchangeAPDU", [&] {
         return sdkIccExchangeAPDU(s, apdu.data(), static_cast<u32>(apdu.size()), rsp, &len);
     });
-    if (ret == 0) printHex("response", rsp, static_cast<std::size_t>(len));
+    if (ret == 0) printAnswer(rsp, static_cast<std::size_t>(len));
     return tool::report("icc apdu", ret);
 }
 
@@ -117,7 +121,7 @@ int rf(const Command& self, const Args& args) {
     s32 len = 0;
     const s32 ret = locked("sdkRfExchangeAPDU",
                            [&] { return sdkRfExchangeAPDU(apdu.data(), static_cast<u32>(apdu.size()), rsp, &len); });
-    if (ret == 0) printHex("response", rsp, static_cast<std::size_t>(len));
+    if (ret == 0) printAnswer(rsp, static_cast<std::size_t>(len));
     return tool::report("rf apdu", ret);
 }
 

@@ -3,6 +3,7 @@
 #include "cards/desfire.h"
 
 #include "jni/bridge.h"
+#include "jni/wiped_out.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ s32 withTwo(JNIEnv* env, jbyteArray a, jint na, jbyteArray b, jint nb, F op) {
     return x.holds(na) && y.holds(nb) ? op(x.data(), y.data()) : kParamErr;
 }
 
-template <std::size_t N, class F>
+template <std::size_t N, class Out = jni::OutBytes<N>, class F>
 s32 fixedOut(JNIEnv* env, jbyteArray jOut, F op) {
-    jni::OutBytes<N> out(env, jOut);
+    Out out(env, jOut);
     return jni::copyBack(op(out.data()), out.first(N));
 }
 
@@ -51,10 +52,11 @@ s32 listOut(JNIEnv* env, jbyteArray jOut, jintArray jLen, F op) {
 }
 
 // Reads: only on success, only the bytes that arrived, and only when the Java array holds them.
+// The card's data is wiped from the bridge's buffer when the entry ends.
 s32 read(JNIEnv* env, cards::DesfireRead which, jint file, jint mode, jint first, jint count, jbyteArray jOut) {
     Three a = three(first), b = three(count);
     if (!a.ok || !b.ok) return kParamErr;
-    jni::OutBytes<SDK_DESFIRE_DATA_MAX> out(env, jOut);
+    jni::WipedOut<SDK_DESFIRE_DATA_MAX> out(env, jOut);
     u32 got = 0;
     s32 ret = cards::desfireRead(which, static_cast<u8>(file), static_cast<u8>(mode), a.b, b.b, out.data(), &got);
     return jni::copyBack(ret, out.first(got));
@@ -295,7 +297,7 @@ JNI_ENTRY(sdkDesfireGetValue, (file, jOut), jint file, jbyteArray jOut) {
 }
 JNI_ENTRY(sdkDesfireGetValueExtend, (file, mode, jOut), jint file, jint mode, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
-        return fixedOut<SDK_DESFIRE_VALUE_LEN>(env, jOut, [&](u8* out) {
+        return fixedOut<SDK_DESFIRE_VALUE_LEN, jni::WipedOut<SDK_DESFIRE_VALUE_LEN>>(env, jOut, [&](u8* out) {
             return sdkDesfireGetValueExtend(static_cast<u8>(file), static_cast<u8>(mode), out);
         });
     });

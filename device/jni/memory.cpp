@@ -1,6 +1,7 @@
 // Entry points of the memory cards (both classes, with the process lock). The AT88SC1608 and
 // SLE4442 reads and writes take up to 256 bytes, sent as two commands when they are 256.
 #include "jni/bridge.h"
+#include "jni/wiped_out.h"
 #include "tarvix/memcard.h"
 
 namespace {
@@ -18,9 +19,9 @@ s32 with(JNIEnv* env, jbyteArray a, jint n, F op) {
     return in.holds(n) ? op(in.data()) : kParamErr;
 }
 
-template <std::size_t N, class F>
+template <std::size_t N, class Out = jni::OutBytes<N>, class F>
 s32 fixedOut(JNIEnv* env, jbyteArray jOut, F op) {
-    jni::OutBytes<N> out(env, jOut);
+    Out out(env, jOut);
     return jni::copyBack(op(out.data()), out.first(N));
 }
 
@@ -230,7 +231,13 @@ MEM_WIDE_WRITE_ENTRY(sdkSle4428WriteData)
 MEM_WIDE_READ_ENTRY(sdkSle4428ReadPerso)
 MEM_WIDE_WRITE_ENTRY(sdkSle4428WriteDataWithPerso)
 MEM_CODE_ENTRY(sdkSle4428ChangeKey, 2)
-MEM_FIXED_OUT_ENTRY(sdkSle4428ReadErrCounterAndKey, SDK_SLE4428_COUNTER_LEN)
+// The counter answers carry the code: the bridge's copy is wiped when the entry ends.
+JNI_ENTRY(sdkSle4428ReadErrCounterAndKey, (slot, jOut), jint slot, jbyteArray jOut) {
+    return jni::run(env, method, jni::kFull, [&] {
+        return fixedOut<SDK_SLE4428_COUNTER_LEN, jni::WipedOut<SDK_SLE4428_COUNTER_LEN>>(
+            env, jOut, [&](u8* o) { return sdkSle4428ReadErrCounterAndKey(b(slot), o); });
+    });
+}
 
 // ---- SLE4442 ------------------------------------------------------------------------------------
 
@@ -239,7 +246,12 @@ MEM_CODE_ENTRY(sdkSle4442VerifyKey, 3)
 MEM_FIXED_OUT_ENTRY(sdkSle4442ReadPerso, SDK_SLE4442_PERSO_LEN)
 MEM_NARROW_WRITE_ENTRY(sdkSle4442WritePerso)
 MEM_CODE_ENTRY(sdkSle4442ChangeKey, 3)
-MEM_FIXED_OUT_ENTRY(sdkSle4442ReadErrCounterAndKey, SDK_SLE4442_COUNTER_LEN)
+JNI_ENTRY(sdkSle4442ReadErrCounterAndKey, (slot, jOut), jint slot, jbyteArray jOut) {
+    return jni::run(env, method, jni::kFull, [&] {
+        return fixedOut<SDK_SLE4442_COUNTER_LEN, jni::WipedOut<SDK_SLE4442_COUNTER_LEN>>(
+            env, jOut, [&](u8* o) { return sdkSle4442ReadErrCounterAndKey(b(slot), o); });
+    });
+}
 
 JNI_ENTRY(sdkSle4442ReadData, (slot, addr, len, jOut), jint slot, jint addr, jint len, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {

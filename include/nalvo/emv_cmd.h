@@ -4,6 +4,9 @@
  * otherwise; 255 is always "the exchange failed" (slot failure, no status word, or a body above
  * EMV_CMD_BODY_MAX). */
 #pragma once
+/* The kernel takes no lock. Steps that reach the card through the default exchange callback
+ * (sdkIccExchangeAPDU, sdkRfExchangeAPDU) expect the caller to hold the device library's process lock
+ * (sdkProcessLock, tarvix/link.h) when another process may use the SP. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS

@@ -5,6 +5,9 @@
  * online exchange, sdkEmvSeparateOnlineResp and sdkEmvOnlineProcessing.
  * Results: 0 or a negative kernel result (see the kernel's result codes). */
 #pragma once
+/* The kernel takes no lock. Steps that reach the card through the default exchange callback
+ * (sdkIccExchangeAPDU, sdkRfExchangeAPDU) expect the caller to hold the device library's process lock
+ * (sdkProcessLock, tarvix/link.h) when another process may use the SP. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS

@@ -155,6 +155,22 @@ TEST_F(Tool, CardsComeAndGoWhileTheSimulatorRuns) {
     EXPECT_EQ(tarvix({"rf", "remove"}).exit, 1);
 }
 
+// A record carrying the PAN and Track 2 is printed with their middle digits hidden, the rest as it came.
+TEST_F(Tool, PansInCardAnswersAreMasked) {
+    auto card = std::make_shared<simcards::ScriptedCard>();
+    card->on(simcards::hex("00 B2 01 0C"), simcards::hex("70 17 5A 08 47 61 73 90 01 01 00 10 57 0B 47 61 73 90 01 01 "
+                                                         "00 10 D2 51 22 90 00"));
+    sim.state<simcards::ContactSlots>().insert(0, card);
+    ASSERT_EQ(tarvix({"icc", "reset"}).exit, 0);
+    const Outcome o = tarvix({"icc", "apdu", "00B2010C00"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(
+        o.out.find("response (27): 70 17 5A 08 47 61 73 ** ** ** 00 10 57 0B 47 61 73 ** ** ** 00 10 D2 51 22 90 00"),
+        std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.find("90 01 01"), std::string::npos);
+}
+
 TEST_F(Tool, EmptyFirmwareIsRefusedBeforeAnythingIsSent) {
     const Outcome o = tarvix({"firmware", "update", file("empty.bin", "")});
     EXPECT_EQ(o.exit, 1);
