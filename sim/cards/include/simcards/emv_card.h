@@ -31,6 +31,13 @@ struct EmvFile {
     Bytes dynamicNumber = hex("11 22 33 44");
     std::string pin;  // offline PIN digits; empty: VERIFY not supported
     int pinTries = 3;
+    // Contactless quick path: the GPO answer gets a 9F4B signed over the dynamic number, the
+    // unpredictable number at unOffset of the PDOL data and, when the answer has 9F69, the amount and
+    // currency at their offsets and 9F69 (badFdda spoils the hash).
+    bool fdda = false, badFdda = false;
+    std::size_t fddaUn = 0, fddaAmount = 0, fddaCurrency = 0;
+    Bytes ccc;  // COMPUTE CRYPTOGRAPHIC CHECKSUM answer body (empty: not supported)
+    std::uint16_t cccSw = kSwOk;
 };
 
 // What one command gets instead of its normal answer.
@@ -79,6 +86,7 @@ private:
     Bytes generateAc(const Bytes& apdu);
     Bytes verify(const Bytes& apdu);
     Bytes sign(std::uint8_t format, const Bytes& dd, const Bytes& extra) const;
+    Bytes fddaBody(const EmvFile& f) const;
     EmvFile* current();
 
     EmvProfile p_;
