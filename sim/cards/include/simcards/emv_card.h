@@ -31,6 +31,10 @@ struct EmvFile {
     Bytes dynamicNumber = hex("11 22 33 44");
     std::string pin;  // offline PIN digits; empty: VERIFY not supported
     int pinTries = 3;
+    // Issuer keys: with an IMK the cryptograms are real (ICC master key of PAN and PSN, common session
+    // key of the ATC) and EXTERNAL AUTHENTICATE checks the ARPC; without one the AC is a SHA-1 stand-in.
+    Bytes imk;
+    std::string pan, psn;
 };
 
 // What one command gets instead of its normal answer.
@@ -87,6 +91,10 @@ private:
     Bytes pdolData_;
     Bytes challenge_;
     std::uint16_t atc_ = 1;
+    Bytes lastAc_;
+    std::uint16_t lastAtc_ = 0;
+    Bytes externalAuth(const Bytes& apdu);
+    Bytes script(const Bytes& apdu);
     int challenges_ = 0;
 };
 
