@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                     gLinkMedian, gFloorMedian, gLinkMedian / gFloorMedian);
         // The UART receive waits 500 us after the frame before it checks the LRC (the SP's
         // settle time); no bare round trip pays that, so it is shown apart.
-        std::printf("  against the floor plus the 500 us settle wait: %.2fx\n",
+        std::printf("  against the floor plus the 500 us settle wait: %.2fx (goal <= 1.1x)\n",
                     gLinkMedian / (gFloorMedian + kSettleUs));
     }
     if (gWaitCpuShare >= 0) {

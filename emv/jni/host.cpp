@@ -1,5 +1,5 @@
-// The host context of the kernel's bridge and the default callbacks that EmvCoreInit registers:
-// card APDUs, randomness, and the questions answered by the Java callback methods.
+// The host context of the kernel's bridge and the default callbacks that EmvCoreInit registers: the
+// host APDU channel, the PIN blocks, and the questions answered by the Java callback methods.
 #include "jni/host.h"
 
 #include <cstring>

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "simcards/issuer.h"
+
 namespace simcards {
 namespace {
 constexpr std::uint16_t kSwNoRecord = 0x6A83, kSwNoData = 0x6A88, kSwBlocked = 0x6983;
@@ -152,7 +154,8 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     if (kind == "gac") return generateAc(apdu);
     if (kind == "verify") return verify(apdu);
     if (kind == "ccc") return f->ccc.empty() ? sw(kSwNoInstruction) : withSw(f->ccc, f->cccSw);
-    if (kind == "extauth" || kind == "script") return sw(kSwOk);
+    if (kind == "extauth") return externalAuth(apdu);
+    if (kind == "script") return script(apdu);
     return sw(kSwNoInstruction);
 }
 
@@ -239,6 +242,11 @@ Bytes EmvCard::generateAc(const Bytes& apdu) {
     ++atc_;
     Bytes ac = sha1(data);
     ac.resize(8);
+    if (!f->imk.empty()) {
+        ac = issuer::applicationCryptogram(issuer::iccMasterKey(f->imk, f->pan, f->psn), atc_ - 1, data);
+        lastAc_ = ac;
+        lastAtc_ = static_cast<std::uint16_t>(atc_ - 1);
+    }
     const Bytes iad = hex("06 01 0A 03 A0 00 00");
     const bool cda = (apdu[2] & 0x10) != 0 && f->cda && p_.iccKey && cid != 0x00;
     if (!cda && f->gacFormat == 1) {
@@ -305,6 +313,38 @@ Bytes EmvCard::verify(const Bytes& apdu) {
     }
     --f->pinTries;
     return f->pinTries == 0 ? sw(kSwBlocked) : sw(static_cast<std::uint16_t>(0x63C0 | f->pinTries));
+}
+
+Bytes EmvCard::externalAuth(const Bytes& apdu) {
+    EmvFile* f = current();
+    if (f->imk.empty()) return sw(kSwOk);
+    const Bytes d = dataOf(apdu);
+    if (lastAc_.empty()) return sw(kSwNotSatisfied);
+    const Bytes mk = issuer::iccMasterKey(f->imk, f->pan, f->psn);
+    bool ok = false;
+    if (d.size() == 10) {
+        ok = issuer::arpcMethod1(mk, lastAc_, Bytes(d.begin() + 8, d.end())) == Bytes(d.begin(), d.begin() + 8);
+    } else if (d.size() >= 8) {
+        const Bytes sk = issuer::commonSessionKey(mk, issuer::atcDiversifier(lastAtc_));
+        ok = issuer::arpcMethod2(sk, lastAc_, Bytes(d.begin() + 4, d.begin() + 8), Bytes(d.begin() + 8, d.end())) ==
+             Bytes(d.begin(), d.begin() + 4);
+    }
+    return sw(ok ? kSwOk : 0x6300);
+}
+
+// Issuer script commands take effect: PIN unblock resets the try counter, PUT DATA 9F79 sets the EC
+// balance, APPLICATION BLOCK blocks the application. Their MACs are not checked.
+Bytes EmvCard::script(const Bytes& apdu) {
+    EmvFile* f = current();
+    const Bytes d = dataOf(apdu);
+    if (apdu[1] == 0x24) f->pinTries = 3;
+    if (apdu[1] == 0x1E) f->sw = 0x6283;
+    if (apdu[1] == 0xDA && apdu[2] == 0x9F && apdu[3] == 0x79 && d.size() >= 6) {
+        Bytes v = {0x9F, 0x79, 0x06};
+        v.insert(v.end(), d.begin(), d.begin() + 6);
+        f->data[0x9F79] = v;
+    }
+    return sw(kSwOk);
 }
 
 }  // namespace simcards

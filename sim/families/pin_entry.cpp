@@ -45,9 +45,11 @@ void start(PinPad& p, std::uint8_t minLen, std::uint8_t maxLen, std::uint32_t ti
     e.mode = mode;
     ++e.starts;
     shuffle(e);
-    // The simulator program's keypad: a script from the environment for every entry it starts.
+    // Presses left from an earlier entry belong to it, not to this one. The simulator program's
+    // keypad takes a script from the environment for every entry it starts.
+    e.script.clear();
     const char* keys = std::getenv("TARVIX_SIM_KEYS");
-    if (e.script.empty() && keys != nullptr) e.script.insert(e.script.end(), keys, keys + std::strlen(keys));
+    if (keys != nullptr) e.script.insert(e.script.end(), keys, keys + std::strlen(keys));
 }
 
 // One press of the script; its value as 65 07 reports it.
@@ -250,6 +252,7 @@ void install(Sim& sim) {
         body = {kOk};
         if (e.phase == Phase::kEntering || e.phase == Phase::kDone) {
             endEntry(e);
+            e.script.clear();
             e.phase = Phase::kCancelled;
             return;
         }

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "common/crypto/sha_hw.h"
 #include "crypto/oracle.h"
 #include "support/hex.h"
 #include "tarvix/crypto.h"
@@ -56,11 +57,23 @@ Bytes digest(Algo algo, const u8* data, std::size_t len) {
     return out;
 }
 
+// Runs a body on the processor's hash instructions (when it has them) and on the portable code.
+template <typename F>
+void eachShaPath(F body) {
+    for (bool portable : {false, true}) {
+        if (!portable && !crypto::shaHardwareAvailable()) continue;
+        SCOPED_TRACE(portable ? "portable SHA" : "SHA instructions");
+        crypto::shaUsePortable(portable);
+        body();
+    }
+    crypto::shaUsePortable(false);
+}
+
 class HashVectors : public ::testing::TestWithParam<Vector> {};
 TEST_P(HashVectors, DigestMatches) {
     const Vector& v = GetParam();
     const u8* data = reinterpret_cast<const u8*>(v.message.data());
-    EXPECT_EQ(toHex(digest(v.algo, data, v.message.size())), toHex(fromHex(v.digest)));
+    eachShaPath([&] { EXPECT_EQ(toHex(digest(v.algo, data, v.message.size())), toHex(fromHex(v.digest))); });
 }
 INSTANTIATE_TEST_SUITE_P(Published, HashVectors, ::testing::ValuesIn(kVectors),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -68,11 +81,13 @@ INSTANTIATE_TEST_SUITE_P(Published, HashVectors, ::testing::ValuesIn(kVectors),
 TEST(Hash, EveryLengthAroundTheBlockEdgesAgreesWithOpenSsl) {
     std::mt19937 rng(31);
     Bytes data = oracle::randomBytes(rng, 300);
-    for (std::size_t len = 0; len <= data.size(); ++len) {
-        Bytes part(data.begin(), data.begin() + len);
-        ASSERT_EQ(toHex(digest(Algo::Sha1, data.data(), len)), toHex(oracle::sha1(part))) << len;
-        ASSERT_EQ(toHex(digest(Algo::Sha256, data.data(), len)), toHex(oracle::sha256(part))) << len;
-    }
+    eachShaPath([&] {
+        for (std::size_t len = 0; len <= data.size(); ++len) {
+            Bytes part(data.begin(), data.begin() + len);
+            ASSERT_EQ(toHex(digest(Algo::Sha1, data.data(), len)), toHex(oracle::sha1(part))) << len;
+            ASSERT_EQ(toHex(digest(Algo::Sha256, data.data(), len)), toHex(oracle::sha256(part))) << len;
+        }
+    });
 }
 
 TEST(Hash, Md5StreamSplitAnywhereGivesTheOneShotDigest) {

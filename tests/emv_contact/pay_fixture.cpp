@@ -1,6 +1,7 @@
 // The cardholder and issuer of the whole-transaction tests.
 #include "emv_contact/pay_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "nalvo/crypto.h"
@@ -118,6 +119,29 @@ Outcome PayFixture::collect(s32 ret, u8 result) const {
     o.df31 = n == 0 ? "" : toHex(df31, n);
     o.commands = commands();
     return o;
+}
+
+s32 askIssuer(const simcards::issuer::Host& host, simcards::issuer::Answer* answer) {
+    auto value = [](u32 tag) {
+        u8 v[EMV_TLV_VALUE_MAX];
+        s32 n = 0;
+        sdkEmvGetTLVData(tag, v, &n);
+        return Bytes(v, v + n);
+    };
+    simcards::issuer::Request r;
+    std::string pan = toHex(value(0x5A));
+    pan.erase(std::remove(pan.begin(), pan.end(), ' '), pan.end());
+    while (!pan.empty() && pan.back() == 'F') pan.pop_back();
+    r.pan = pan;
+    const Bytes psn = value(0x5F34);
+    r.psn = psn.empty() ? "00" : toHex(psn);
+    const Bytes atc = value(0x9F36);
+    r.atc = atc.size() == 2 ? static_cast<std::uint16_t>(atc[0] << 8 | atc[1]) : 0;
+    r.arqc = value(0x9F26);
+    r.cdol1Data = simcards::issuer::dolData(value(0x8C), value);
+    const simcards::issuer::Answer a = host.authorise(r);
+    if (answer != nullptr) *answer = a;
+    return sdkEmvSeparateOnlineResp(a.code.c_str(), a.tlv.data(), static_cast<u32>(a.tlv.size()));
 }
 
 s32 runSteps(u8* result) {

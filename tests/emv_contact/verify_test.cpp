@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "emv_contact/contact_fixture.h"
+#include "support/log_capture.h"
 
 namespace emvtest {
 namespace {
@@ -56,5 +57,30 @@ TEST_F(Verify, EncipheredPinUnderTheRecoveredIccKey) {
     EXPECT_EQ(EMVVerify(0x88, enc, encLen, s), -2);
 }
 
+}  // namespace
+}  // namespace emvtest
+
+namespace emvtest {
+namespace {
+class FlowLog : public ContactFixture {};
+
+// With the debug log on, a whole flow and a VERIFY leave no PAN, track data or PIN block in clear.
+TEST_F(FlowLog, NothingSecretReachesTheLog) {
+    testsupport::LogCapture log;
+    _gtEmvTermParam.ucPrintfDebugInfo = 1;
+    insert("pse_dda");
+    addApp("A0000000031010");
+    addCapk(chain);
+    ASSERT_EQ(runToOda().oda, 0);
+    const Bytes block = fromHex("24 12 34 FF FF FF FF FF");
+    u8 s[2];
+    ASSERT_EQ(EMVVerify(0x80, block.data(), 8, s), 0);
+    ASSERT_TRUE(log.contains("IC Resp LEN"));
+    for (const auto& l : log.lines()) {
+        EXPECT_EQ(l.find("90 01 01"), std::string::npos) << l;  // the PAN's middle digits
+        EXPECT_EQ(l.find("D4 91 22"), std::string::npos) << l;  // track 2 after the separator
+        EXPECT_EQ(l.find("24 12 34"), std::string::npos) << l;  // the PIN block
+    }
+}
 }  // namespace
 }  // namespace emvtest

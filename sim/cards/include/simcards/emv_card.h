@@ -38,6 +38,10 @@ struct EmvFile {
     std::size_t fddaUn = 0, fddaAmount = 0, fddaCurrency = 0;
     Bytes ccc;  // COMPUTE CRYPTOGRAPHIC CHECKSUM answer body (empty: not supported)
     std::uint16_t cccSw = kSwOk;
+    // Issuer keys: with an IMK the cryptograms are real (ICC master key of PAN and PSN, common session
+    // key of the ATC) and EXTERNAL AUTHENTICATE checks the ARPC; without one the AC is a SHA-1 stand-in.
+    Bytes imk;
+    std::string pan, psn;
 };
 
 // What one command gets instead of its normal answer.
@@ -95,6 +99,10 @@ private:
     Bytes pdolData_;
     Bytes challenge_;
     std::uint16_t atc_ = 1;
+    Bytes lastAc_;
+    std::uint16_t lastAtc_ = 0;
+    Bytes externalAuth(const Bytes& apdu);
+    Bytes script(const Bytes& apdu);
     int challenges_ = 0;
 };
 

@@ -88,6 +88,26 @@ class MemoryCardTest {
         for (byte b : out) assertEquals(FILL, b);
     }
 
+    /** Unlike the contact-card methods, the memory-card methods of TarvixSysJni take the lock too. */
+    @Test
+    void bothClassesWaitForTheProcessLock() throws Exception {
+        final int lockTimeout = -2;
+        assertTrue(VirtualSp.insertCard(SLOT, "sle4442"));
+        LockHolder held = new LockHolder();
+        try {
+            byte[] out = new byte[8];
+            Arrays.fill(out, FILL);
+            int before = VirtualSp.requestCount();
+            assertEquals(lockTimeout, TarvixJni.sdkSle4442Init(SLOT));
+            assertEquals(lockTimeout, TarvixSysJni.sdkSle4442ReadData(SLOT, 0, 8, out));
+            assertEquals(before, VirtualSp.requestCount());
+            for (byte x : out) assertEquals(FILL, x);
+        } finally {
+            held.close();
+        }
+        assertEquals(0, TarvixSysJni.sdkSle4442Init(SLOT));
+    }
+
     @Test
     void at88sc1604PersonalisationUnderItsDoubledName() {
         assertTrue(VirtualSp.insertCard(SLOT, "at88sc1604"));
