@@ -193,6 +193,8 @@ EmvProfile parseEmvProfile(const std::string& text, const std::map<std::string, 
                 f.signedCid = hex(rest(in)).at(0);
             } else if (key == "cdol-un") {
                 in >> f.cdolUnOffset;
+            } else if (key == "iad") {
+                f.iad = bytesOf(rest(in));
             } else if (key == "dyn") {
                 f.dynamicNumber = bytesOf(rest(in));
             } else if (key == "imk") {

@@ -29,7 +29,8 @@ struct EmvFile {
     std::optional<std::uint8_t> signedCid;
     std::size_t cdolUnOffset = 0;  // where 9F37 sits in the CDOL1 data
     Bytes dynamicNumber = hex("11 22 33 44");
-    std::string pin;  // offline PIN digits; empty: VERIFY not supported
+    Bytes iad = hex("06 01 0A 03 A0 00 00");  // 9F10 of GENERATE AC
+    std::string pin;                          // offline PIN digits; empty: VERIFY not supported
     int pinTries = 3;
     // Issuer keys: with an IMK the cryptograms are real (ICC master key of PAN and PSN, common session
     // key of the ATC) and EXTERNAL AUTHENTICATE checks the ARPC; without one the AC is a SHA-1 stand-in.
