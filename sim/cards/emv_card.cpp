@@ -247,7 +247,7 @@ Bytes EmvCard::generateAc(const Bytes& apdu) {
         lastAc_ = ac;
         lastAtc_ = static_cast<std::uint16_t>(atc_ - 1);
     }
-    const Bytes iad = hex("06 01 0A 03 A0 00 00");
+    const Bytes iad = f->iad;
     const bool cda = (apdu[2] & 0x10) != 0 && f->cda && p_.iccKey && cid != 0x00;
     if (!cda && f->gacFormat == 1) {
         Bytes v{cid};

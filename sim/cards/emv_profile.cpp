@@ -209,6 +209,8 @@ EmvProfile parseEmvProfile(const std::string& text, const std::map<std::string, 
                 std::string s;
                 in >> s;
                 f.cccSw = sw16(s);
+            } else if (key == "iad") {
+                f.iad = bytesOf(rest(in));
             } else if (key == "dyn") {
                 f.dynamicNumber = bytesOf(rest(in));
             } else if (key == "imk") {

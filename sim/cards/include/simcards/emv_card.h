@@ -29,7 +29,8 @@ struct EmvFile {
     std::optional<std::uint8_t> signedCid;
     std::size_t cdolUnOffset = 0;  // where 9F37 sits in the CDOL1 data
     Bytes dynamicNumber = hex("11 22 33 44");
-    std::string pin;  // offline PIN digits; empty: VERIFY not supported
+    Bytes iad = hex("06 01 0A 03 A0 00 00");  // 9F10 of GENERATE AC
+    std::string pin;                          // offline PIN digits; empty: VERIFY not supported
     int pinTries = 3;
     // Contactless quick path: the GPO answer gets a 9F4B signed over the dynamic number, the
     // unpredictable number at unOffset of the PDOL data and, when the answer has 9F69, the amount and
