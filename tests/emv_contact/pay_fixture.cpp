@@ -156,7 +156,16 @@ s32 runSteps(u8* result) {
     if (r == 0) r = sdkEmvCardholderVerification();
     if (r == 0) r = sdkEmvTerminalRiskManagement();
     if (r == 0) r = sdkEmvTerminalAndCardActionAnalysis(result);
+    const bool ecOnly = _gtDataDict[ADF_NAME_4F].len == 8 &&
+                        std::memcmp(dict::value(ADF_NAME_4F), "\xA0\x00\x00\x03\x33\x01\x01\x06", 8) == 0;
+    if (r == 0 && *result == EMV_TRANS_ONLINE && ecOnly) {
+        // The EC application cannot go online; the host ends the transaction as EmvTrans does.
+        _gucTransResult = EMV_TRANS_DECLINED;
+        *result = EMV_TRANS_DECLINED;
+        return EMV_EC_ONLINE;
+    }
     if (r == 0 && *result == EMV_TRANS_ONLINE) {
+        _gtEmvTransParam.ucEcTerminalSupportIndicator = 0;
         r = sdkEmvOnlineProcessing(online(), result);
         if (r == 0 && (dict::value(TVR_95)[4] & 0x30) != 0) *result = EMV_TRANS_DECLINED;
     }

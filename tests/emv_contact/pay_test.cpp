@@ -29,6 +29,13 @@ struct PayCase {
 #define Z5 "00 00 00 00 00"
 #define CVM_PIN_SIG "00 00 00 00 00 00 00 00 41 03 1E 03 1F 03"
 
+void ecApp(EmvAppListRec& a) {
+    std::memcpy(a.ucAID, "\xA0\x00\x00\x03\x33\x01\x01\x06", 8);
+    a.ucAIDLen = 8;
+    std::memcpy(a.ucEcTTLVal, "\x00\x00\x00\x10\x00\x00", 6);  // 1000.00
+}
+void ecTerminal(EmvTermParam&, EmvTransParam& x) { x.ucEcTerminalSupportIndicator = 1; }
+
 void tacOnline(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACOnline, fromHex(hex).data(), 5); }
 void tacDenial(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACDenial, fromHex(hex).data(), 5); }
 
@@ -58,6 +65,7 @@ protected:
     void prepare(const PayCase& c) {
         insert(c.profile, c.extra);
         addCapk(chain, "A000000003");
+        addCapk(chain, "A000000333");
         addPayApp(c.app);
         amount(c.amount, c.other);
         if (c.term) c.term(_gtEmvTermParam, _gtEmvTransParam);
@@ -473,6 +481,42 @@ const PayCase kCases[] = {
      {0, 0x00, k00, "04 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 90, GAC 50"},
      "000000000000",
      "pay_cda_fail2"},
+    // The EC purse: approved offline while the balance stays above the reset threshold, else online, which the EC
+    // application cannot do (-30, result 0).
+    {"ec_purse_approves_offline",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000001000",
+     {},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E0 00", "1F 03 02", "", "GAC 40"},
+     "000000000000",
+     "pay_ec"},
+    {"ec_purse_below_the_reset_threshold_needs_online",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000009500",
+     {"1234"},
+     nullptr,
+     "",
+     {EMV_EC_ONLINE, 0x00, "00 00", Z5, "E0 00", "1F 03 00", "", "GAC 80"},
+     "000000000000",
+     "pay_ec"},
+    // Mended: an amount above the balance is negative, not a wrapped unsigned difference above the threshold.
+    {"ec_amount_above_the_balance_never_approves_offline",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000015000",
+     {"1234"},
+     nullptr,
+     "",
+     {EMV_EC_ONLINE, 0x00, "00 00", Z5, "E0 00", "1F 03 00", "", "GAC 80"},
+     "000000000000",
+     "pay_ec"},
 };
 
 void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
@@ -549,6 +593,19 @@ TEST_F(PayFixture, TenBlockedApplicationsAreAllListed) {
     s32 n = 0;
     ASSERT_EQ(sdkEmvGetTLVData(0xDF32, v, &n), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(v), static_cast<std::size_t>(n)), want);
+}
+
+TEST_F(PayFixture, EcApprovalReportsTheFlagAndTheBalanceOfTheGenerateAc) {
+    insert("pay_ec");
+    addCapk(chain, "A000000333");
+    addPayApp(ecApp);
+    amount("000000001000");
+    _gtEmvTransParam.ucEcTerminalSupportIndicator = 1;
+    u8 ec = 0, balance[6] = {}, result = 0;
+    EXPECT_EQ(EmvTrans(&ec, balance, &result), 0);
+    EXPECT_EQ(result, EMV_TRANS_APPROVED);
+    EXPECT_EQ(ec, 1);
+    EXPECT_EQ(toHex(balance, 6), "00 00 00 00 90 00");
 }
 
 TEST_F(PayFixture, SimpleFlowStopsAfterTheCardNumberLeavingTheBalanceAlone) {
