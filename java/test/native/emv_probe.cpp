@@ -275,11 +275,14 @@ JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_issuerAnswer(JNIEnv* 
     return arr;
 }
 
-// An in-process virtual card of a profile (its name, or its text when it has several lines) signed by
-// a fresh key chain; returns the chain's CA key line (RID | index | modulus | exponent | checksum).
-JNIEXPORT jstring JNICALL Java_com_pos_sdk_emv_EmvProbe_cardFromProfile(JNIEnv* env, jclass, jstring jText) {
-    std::string text = jstr(env, jText);
+// An in-process virtual card of a profile (its name, or its text when it has several lines) and extra
+// lines after it, signed by a fresh key chain; returns the chain's CA key line (RID | index | modulus |
+// exponent | checksum).
+JNIEXPORT jstring JNICALL Java_com_pos_sdk_emv_EmvProbe_cardFromProfile(JNIEnv* env, jclass, jstring jProfile,
+                                                                        jstring jExtra) {
+    std::string text = jstr(env, jProfile);
     if (text.find('\n') == std::string::npos) text = simcards::readEmvProfile(text);
+    text += "\n" + jstr(env, jExtra) + "\n";
     const simcards::KeyChain chain = simcards::buildKeyChain(simcards::KeyChainSpec{}, text);
     gCard = simcards::makeEmvCard(text, chain);
     return env->NewStringUTF(simcards::capkLine(chain).c_str());

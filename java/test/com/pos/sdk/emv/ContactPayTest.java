@@ -234,7 +234,7 @@ class ContactPayTest {
             "");
 
     static void logCard(String text) throws Exception {
-        String capk = EmvProbe.cardFromProfile(text);
+        String capk = EmvProbe.cardFromProfile(text, "");
         CallbackTest.init(NalvoJni.class, 1, 0);
         loadTerminal(capk);
         NalvoJni.setCallbacks(new EmvCallbacks() {

@@ -55,8 +55,8 @@ final class EmvProbe {
      */
     static native byte[] issuerAnswer(int decision, boolean withUnblock);
 
-    /** An in-process virtual card of a profile (its name or its text); returns its CA key line. */
-    static native String cardFromProfile(String text);
+    /** An in-process virtual card of a profile (its name or its text) and extra lines; returns its CA key line. */
+    static native String cardFromProfile(String profile, String extra);
 
     /** One APDU to the card of cardFromProfile. */
     static native byte[] toProfileCard(byte[] apdu);
