@@ -128,7 +128,8 @@ EMV_JNI(jint, sdkEmvReadTransLog, (kernelType, jCount, jLogs), jint kernelType, 
         jni::OutBytes<1> count(env, jCount);
         if (!jni::fitAll({count.first(1)}) || jLogs == nullptr) return emvjni::kArgErr;
         const jsize room = env->GetArrayLength(jLogs);
-        const std::size_t capacity = static_cast<std::size_t>(room) < kLogMax ? static_cast<std::size_t>(room) : kLogMax;
+        const std::size_t capacity =
+            static_cast<std::size_t>(room) < kLogMax ? static_cast<std::size_t>(room) : kLogMax;
         s32 ret = callbacksReady();
         if (ret != 0) return ret;
         EmvTransLogRec recs[kLogMax] = {};
@@ -148,8 +149,7 @@ EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, j
         // The code is text: up to its first zero byte or the array's end, terminated here.
         char code[kArcText + 1] = {};
         const u8* a = arc.data();
-        for (std::size_t i = 0; i < arc.size() && i < kArcText && a[i] != 0; ++i)
-            code[i] = static_cast<char>(a[i]);
+        for (std::size_t i = 0; i < arc.size() && i < kArcText && a[i] != 0; ++i) code[i] = static_cast<char>(a[i]);
         return sdkEmvSeparateOnlineResp(jArc != nullptr ? code : nullptr, issuer.data(), static_cast<u32>(len));
     });
 }
