@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 
+#include "link/exchange.h"
 #include "pad_fixture.h"
 #include "simcards/readers.h"
+#include "spsim/system.h"
 
 namespace padtest {
 namespace {
@@ -202,6 +204,21 @@ TEST_F(PadLink, EntryThatDidNotFinishGivesNoBlock) {
             << c.what;
         EXPECT_EQ(block, canaried(16)) << c.what;
     }
+}
+
+TEST_F(PadLink, PadResetSharesItsCodeWithTheLeds) {
+    // 0C 05 without a body resets the PIN pad; with two bytes it still drives the LEDs.
+    loadKeys(1);
+    ASSERT_EQ(sdkPadInputPin(4, 12, 30, 0), 0);
+    press("12");
+    ASSERT_EQ(sdkPadInit(), 0);
+    press("34E");
+    u8 block[16];
+    EXPECT_EQ(sdkPedInputPin(1, reinterpret_cast<const u8*>(kPan16), 0, 0, block), SDK_PAD_NOPIN);
+    EXPECT_EQ(pad().inits, 1);
+    ASSERT_EQ(sp::call(sp::Cmd{0x0C, 0x05}, sp::req(u8{0x05}, u8{0x01}), sp::kDefaultTimeout, processSysSpRet), 0);
+    EXPECT_EQ(sim.state<spsim::SystemState>().ledsLit, 0x05);
+    EXPECT_EQ(pad().inits, 1);
 }
 
 TEST_F(PadLink, LayoutIsAPermutationThatTheHostCanSet) {

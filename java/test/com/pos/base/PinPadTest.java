@@ -106,6 +106,14 @@ class PinPadTest {
             assertEquals(c.block, HEX.formatHex(block), c.what);
             assertEquals(c.ksn, HEX.formatHex(ksn), c.what);
         }
+        // A 16-digit PAN given as 17 on TarvixJni goes as 16 bytes.
+        byte[] pan16 = "5555555551234567\0".getBytes(StandardCharsets.US_ASCII);
+        assertEquals(0, TarvixJni.sdkPadInputPin(4, 12, 30, 0));
+        press("1234E");
+        assertEquals(0, TarvixJni.sdkPedDukptGetOnlinePin(3, 0, 17, pan16, 0, filled(8), filled(10)));
+        byte[] req = VirtualSp.lastRequest();
+        assertEquals(16, req[3], "length byte");
+        assertEquals("5555555551234567", new String(req, 4, 16, StandardCharsets.US_ASCII));
         int before = VirtualSp.requestCount();
         byte[] block = filled(8), ksn = filled(10);
         assertEquals(SDK_PARAMERR, TarvixJni.sdkPedDukptGetOnlinePin(3, 0, 0, pan, 0, block, ksn), "length 0");
