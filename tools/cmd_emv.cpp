@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "emv_terminal.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
@@ -18,68 +19,13 @@
 #include "tarvix/icc.h"
 
 namespace {
-// The store through its exported operations: what a native host registers.
-s32 appNum() { return static_cast<s32>(GetAppListRecNum()); }
-s32 loadApp(s32 i, EmvAppListRec* r) { return static_cast<s32>(ReadAppListRecFile(static_cast<u32>(i), r)); }
-s32 capkNum() { return static_cast<s32>(GetCapkRecNum()); }
-s32 loadCapkBy(const u8* rid, u8 index, EmvCapkRec* k) {
-    u32 at = 0;
-    if (FindCapkRec(rid, index, &at) != EMV_STORE_OK) return EMV_NOT_FOUND;
-    return ReadCapkRecFile(at, k) == EMV_STORE_OK ? 0 : EMV_NOT_FOUND;
-}
-s32 notRevoked(const u8*, u8, const u8*) { return EMV_NOT_FOUND; }
-s32 notListed(const u8*, u8, u8) { return EMV_NOT_FOUND; }
-
+using namespace tool::emv;
 using tool::Args;
 using tool::Command;
 using tool::kOk;
 using tool::kRefused;
 using tool::kUsage;
 using tool::Line;
-
-std::vector<u8> hexBytes(const std::string& s) {
-    std::vector<u8> out;
-    int hi = -1;
-    for (char c : s) {
-        int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        if (v < 0) continue;
-        if (hi < 0) {
-            hi = v;
-        } else {
-            out.push_back(static_cast<u8>(hi << 4 | v));
-            hi = -1;
-        }
-    }
-    return out;
-}
-
-// "RID | index | modulus | exponent | checksum" as the virtual card leaves it.
-bool loadCapk(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    if (!in || !std::getline(in, line)) return false;
-    std::vector<std::vector<u8>> f;
-    std::stringstream ss(line);
-    for (std::string part; std::getline(ss, part, '|');) f.push_back(hexBytes(part));
-    if (f.size() != 5 || f[0].size() != 5 || f[1].size() != 1 || f[2].empty() || f[2].size() > 248 || f[3].empty() ||
-        f[3].size() > 3 || f[4].size() != 20)
-        return false;
-    EmvCapkRec k{};
-    std::memcpy(k.rid, f[0].data(), 5);
-    k.ucIndex = f[1][0];
-    k.ucHashInd = 1;
-    k.ucArithInd = 1;
-    k.ucModulLen = static_cast<u8>(f[2].size());
-    std::memcpy(k.ucModul, f[2].data(), f[2].size());
-    k.ucExponentLen = static_cast<u8>(f[3].size());
-    std::memcpy(k.ucExponent, f[3].data(), f[3].size());
-    std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
-    std::memcpy(k.ucCheckSum, f[4].data(), 20);
-    return sdkEmvVerifyCAPK(&k) == 0 && SaveCapkRecFile(&k) == EMV_STORE_OK;
-}
 
 s32 firstApp(s32, const char* const* names, s32 n) {
     for (s32 i = 0; i < n; ++i) std::printf("  candidate %d: %s\n", static_cast<int>(i), names[i]);

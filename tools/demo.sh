@@ -129,6 +129,13 @@ echo "== tarvix emv (an EMV card signed by a fresh key chain: selection to offli
 restart_sp slot0=emv-dda
 "$BUILD/bin/tarvix" emv
 echo
+echo "== tarvix pay (a whole payment: offline approval with the PIN verified by the card)"
+restart_sp slot0=emv-pay:pay_offline
+"$BUILD/bin/tarvix" pay --amount 8.00 --pin 1234
+echo "== tarvix pay (online: the simulator's issuer checks the ARQC, answers with an ARPC and a PIN unblock script)"
+restart_sp slot0=emv-pay:pay_scripts
+"$BUILD/bin/tarvix" pay --amount 25.00 --pin 1234 --online approve --script unblock --receipt
+echo
 
 echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
 restart_sp field=desfire:demo-desfire

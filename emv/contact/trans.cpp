@@ -1,5 +1,7 @@
 // The transaction start and the step API up to offline data authentication, with the one seam to the
 // contactless kernels.
+#include "contact/trans.h"
+
 #include <cstring>
 
 #include "cmd/apdu.h"

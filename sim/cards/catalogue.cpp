@@ -31,6 +31,15 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
         }
         return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
     }
+    if (kind.rfind("emv-pay:", 0) == 0) {
+        // A payment card of a pay_* profile; its CA key goes to the sysroot as for emv-dda.
+        const std::string profile = readEmvProfile(kind.substr(8));
+        const KeyChain chain = buildKeyChain(KeyChainSpec{}, profile);
+        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
+            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
+        }
+        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+    }
     if (kind == "scripted") return std::make_shared<ScriptedCard>();
     if (kind == "idcard") return std::make_shared<IdentityCard>();
     if (kind == "thaiid") return std::make_shared<ThaiIdCard>();
@@ -47,6 +56,7 @@ const std::vector<CardKind>& cardKinds() {
             {"emv-dda",
              "EMV contact card from the pse_dda profile, signed by a fresh key chain (CA key in "
              "$TARVIX_SYSROOT/emv-capk)"},
+            {"emv-pay:PROFILE", "EMV contact card of a sim/cards/profiles/pay_*.emv profile, fresh key chain"},
         };
         // Memory cards come from the profile rows; "NAME:STORE" keeps the memory between runs.
         static std::vector<std::string> what;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "simcards/issuer.h"
+
 namespace simcards {
 namespace {
 constexpr std::uint16_t kSwNoRecord = 0x6A83, kSwNoData = 0x6A88, kSwBlocked = 0x6983;
@@ -46,6 +48,8 @@ std::string kindOf(std::uint8_t ins) {
             return "verify";
         case 0x82:
             return "extauth";
+        case 0x2A:
+            return "ccc";
         case 0x16:
         case 0x18:
         case 0x1E:
@@ -63,6 +67,28 @@ Bytes dataOf(const Bytes& apdu) {
     const std::size_t lc = apdu[4];
     if (apdu.size() < 5 + lc) return {};
     return Bytes(apdu.begin() + 5, apdu.begin() + 5 + static_cast<long>(lc));
+}
+
+// A primitive object at the top level of a template's value.
+bool findTlvIn(const Bytes& b, std::uint32_t want, Bytes* out) {
+    std::size_t at = 0;
+    while (at < b.size()) {
+        std::uint32_t tag = b[at++];
+        if ((tag & 0x1F) == 0x1F) {
+            while (at < b.size() && (tag = (tag << 8) | b[at], (b[at++] & 0x80) != 0)) {
+            }
+        }
+        if (at >= b.size()) return false;
+        std::size_t len = b[at++];
+        if (len == 0x81) len = at < b.size() ? b[at++] : 0;
+        if (at + len > b.size()) return false;
+        if (tag == want) {
+            *out = Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + len));
+            return true;
+        }
+        at += len;
+    }
+    return false;
 }
 
 bool startsWith(const Bytes& a, const Bytes& prefix) {
@@ -127,7 +153,9 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     if (kind == "ia") return internalAuth(apdu);
     if (kind == "gac") return generateAc(apdu);
     if (kind == "verify") return verify(apdu);
-    if (kind == "extauth" || kind == "script") return sw(kSwOk);
+    if (kind == "ccc") return f->ccc.empty() ? sw(kSwNoInstruction) : withSw(f->ccc, f->cccSw);
+    if (kind == "extauth") return externalAuth(apdu);
+    if (kind == "script") return script(apdu);
     return sw(kSwNoInstruction);
 }
 
@@ -157,7 +185,31 @@ Bytes EmvCard::gpo(const Bytes& apdu) {
     const Bytes data = dataOf(apdu);
     pdolData_ = data.size() >= 2 ? Bytes(data.begin() + (data[1] == 0x81 ? 3 : 2), data.end()) : Bytes{};
     if (f->gpo.empty()) return sw(f->gpoSw == kSwOk ? kSwNotSatisfied : f->gpoSw);
-    return withSw(f->gpo, f->gpoSw);
+    if (!f->fdda || !p_.iccKey || f->gpo.size() < 2 || f->gpo[0] != 0x77) return withSw(f->gpo, f->gpoSw);
+    return withSw(tlv({0x77}, fddaBody(*f)), f->gpoSw);
+}
+
+// The GPO template's objects plus the fDDA signature (9F4B) over this presentation's data.
+Bytes EmvCard::fddaBody(const EmvFile& f) const {
+    const std::size_t head = f.gpo[1] == 0x81 ? 3 : 2;
+    Bytes inner(f.gpo.begin() + static_cast<long>(head), f.gpo.end());
+    auto slice = [&](std::size_t at, std::size_t n) {
+        return pdolData_.size() >= at + n
+                   ? Bytes(pdolData_.begin() + static_cast<long>(at), pdolData_.begin() + static_cast<long>(at + n))
+                   : Bytes(n, 0);
+    };
+    Bytes extra = slice(f.fddaUn, 4);
+    Bytes authData;
+    if (findTlvIn(inner, 0x9F69, &authData)) {
+        add(extra, slice(f.fddaAmount, 6));
+        add(extra, slice(f.fddaCurrency, 2));
+        add(extra, authData);
+    }
+    if (f.badFdda) extra.push_back(0x00);
+    Bytes dd{static_cast<std::uint8_t>(f.dynamicNumber.size())};
+    add(dd, f.dynamicNumber);
+    add(inner, tlv({0x9F, 0x4B}, sign(0x05, dd, extra)));
+    return inner;
 }
 
 Bytes EmvCard::sign(std::uint8_t format, const Bytes& dd, const Bytes& extra) const {
@@ -190,7 +242,12 @@ Bytes EmvCard::generateAc(const Bytes& apdu) {
     ++atc_;
     Bytes ac = sha1(data);
     ac.resize(8);
-    const Bytes iad = hex("06 01 0A 03 A0 00 00");
+    if (!f->imk.empty()) {
+        ac = issuer::applicationCryptogram(issuer::iccMasterKey(f->imk, f->pan, f->psn), atc_ - 1, data);
+        lastAc_ = ac;
+        lastAtc_ = static_cast<std::uint16_t>(atc_ - 1);
+    }
+    const Bytes iad = f->iad;
     const bool cda = (apdu[2] & 0x10) != 0 && f->cda && p_.iccKey && cid != 0x00;
     if (!cda && f->gacFormat == 1) {
         Bytes v{cid};
@@ -256,6 +313,38 @@ Bytes EmvCard::verify(const Bytes& apdu) {
     }
     --f->pinTries;
     return f->pinTries == 0 ? sw(kSwBlocked) : sw(static_cast<std::uint16_t>(0x63C0 | f->pinTries));
+}
+
+Bytes EmvCard::externalAuth(const Bytes& apdu) {
+    EmvFile* f = current();
+    if (f->imk.empty()) return sw(kSwOk);
+    const Bytes d = dataOf(apdu);
+    if (lastAc_.empty()) return sw(kSwNotSatisfied);
+    const Bytes mk = issuer::iccMasterKey(f->imk, f->pan, f->psn);
+    bool ok = false;
+    if (d.size() == 10) {
+        ok = issuer::arpcMethod1(mk, lastAc_, Bytes(d.begin() + 8, d.end())) == Bytes(d.begin(), d.begin() + 8);
+    } else if (d.size() >= 8) {
+        const Bytes sk = issuer::commonSessionKey(mk, issuer::atcDiversifier(lastAtc_));
+        ok = issuer::arpcMethod2(sk, lastAc_, Bytes(d.begin() + 4, d.begin() + 8), Bytes(d.begin() + 8, d.end())) ==
+             Bytes(d.begin(), d.begin() + 4);
+    }
+    return sw(ok ? kSwOk : 0x6300);
+}
+
+// Issuer script commands take effect: PIN unblock resets the try counter, PUT DATA 9F79 sets the EC
+// balance, APPLICATION BLOCK blocks the application. Their MACs are not checked.
+Bytes EmvCard::script(const Bytes& apdu) {
+    EmvFile* f = current();
+    const Bytes d = dataOf(apdu);
+    if (apdu[1] == 0x24) f->pinTries = 3;
+    if (apdu[1] == 0x1E) f->sw = 0x6283;
+    if (apdu[1] == 0xDA && apdu[2] == 0x9F && apdu[3] == 0x79 && d.size() >= 6) {
+        Bytes v = {0x9F, 0x79, 0x06};
+        v.insert(v.end(), d.begin(), d.begin() + 6);
+        f->data[0x9F79] = v;
+    }
+    return sw(kSwOk);
 }
 
 }  // namespace simcards

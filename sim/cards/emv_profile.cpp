@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "simcards/emv_card.h"
 
@@ -192,8 +193,40 @@ EmvProfile parseEmvProfile(const std::string& text, const std::map<std::string, 
                 f.signedCid = hex(rest(in)).at(0);
             } else if (key == "cdol-un") {
                 in >> f.cdolUnOffset;
+            } else if (key == "gpo-fdda") {
+                std::string first;
+                in >> first;
+                f.fdda = first != "off";
+                if (f.fdda) {
+                    f.fddaUn = std::stoul(first);
+                    in >> f.fddaAmount >> f.fddaCurrency;
+                    std::string b;
+                    f.badFdda = (in >> b) && b == "bad";
+                }
+            } else if (key == "ccc") {
+                f.ccc = bytesOf(rest(in));
+            } else if (key == "ccc-sw") {
+                std::string s;
+                in >> s;
+                f.cccSw = sw16(s);
+            } else if (key == "iad") {
+                f.iad = bytesOf(rest(in));
             } else if (key == "dyn") {
                 f.dynamicNumber = bytesOf(rest(in));
+            } else if (key == "imk") {
+                // imk KEY PAN PSN; the PAN may come spaced as ${PAN} gives it.
+                std::string k, t;
+                in >> k;
+                std::vector<std::string> rest;
+                while (in >> t) rest.push_back(t);
+                if (rest.size() < 2) throw std::runtime_error("imk needs a key, the PAN and the PSN");
+                f.psn = rest.back();
+                rest.pop_back();
+                f.pan.clear();
+                for (const auto& r : rest) f.pan += r;
+                f.imk = hex(k);
+                // The PAN as the card holds it in 5A: trailing F padding is not a digit.
+                while (!f.pan.empty() && (f.pan.back() == 'F' || f.pan.back() == 'f')) f.pan.pop_back();
             } else if (key == "pin") {
                 in >> f.pin;
                 in >> f.pinTries;

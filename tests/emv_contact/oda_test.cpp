@@ -118,5 +118,18 @@ TEST_F(Oda, NoCommonMethodIsNotPerformed) {
     EXPECT_EQ(get(0x9B), "00 00");
 }
 
+TEST_F(Oda, CaKeyChecksumOfTheChainAndASpoiledOne) {
+    simcards::KeyChainSpec spoiled;
+    spoiled.badCapkChecksum = true;
+    for (bool bad : {false, true}) {
+        DeleteCapkRecFile();
+        insert("pse_dda", "", bad ? spoiled : simcards::KeyChainSpec{});
+        addCapk(chain);
+        EmvCapkRec k{};
+        ASSERT_EQ(ReadCapkRecFile(0, &k), EMV_STORE_OK);
+        EXPECT_EQ(sdkEmvVerifyCAPK(&k), bad ? EMV_CAPK_CHECKSUM : 0);
+    }
+}
+
 }  // namespace
 }  // namespace emvtest

@@ -1,6 +1,7 @@
 // The cardholder and issuer of the whole-transaction tests.
 #include "emv_contact/pay_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "nalvo/crypto.h"
@@ -120,6 +121,29 @@ Outcome PayFixture::collect(s32 ret, u8 result) const {
     return o;
 }
 
+s32 askIssuer(const simcards::issuer::Host& host, simcards::issuer::Answer* answer) {
+    auto value = [](u32 tag) {
+        u8 v[EMV_TLV_VALUE_MAX];
+        s32 n = 0;
+        sdkEmvGetTLVData(tag, v, &n);
+        return Bytes(v, v + n);
+    };
+    simcards::issuer::Request r;
+    std::string pan = toHex(value(0x5A));
+    pan.erase(std::remove(pan.begin(), pan.end(), ' '), pan.end());
+    while (!pan.empty() && pan.back() == 'F') pan.pop_back();
+    r.pan = pan;
+    const Bytes psn = value(0x5F34);
+    r.psn = psn.empty() ? "00" : toHex(psn);
+    const Bytes atc = value(0x9F36);
+    r.atc = atc.size() == 2 ? static_cast<std::uint16_t>(atc[0] << 8 | atc[1]) : 0;
+    r.arqc = value(0x9F26);
+    r.cdol1Data = simcards::issuer::dolData(value(0x8C), value);
+    const simcards::issuer::Answer a = host.authorise(r);
+    if (answer != nullptr) *answer = a;
+    return sdkEmvSeparateOnlineResp(a.code.c_str(), a.tlv.data(), static_cast<u32>(a.tlv.size()));
+}
+
 s32 runSteps(u8* result) {
     *result = _gucTransResult;
     s32 r = sdkEmvAppSelect(EMV_KERNEL_CONTACT);
@@ -132,7 +156,16 @@ s32 runSteps(u8* result) {
     if (r == 0) r = sdkEmvCardholderVerification();
     if (r == 0) r = sdkEmvTerminalRiskManagement();
     if (r == 0) r = sdkEmvTerminalAndCardActionAnalysis(result);
+    const bool ecOnly = _gtDataDict[ADF_NAME_4F].len == 8 &&
+                        std::memcmp(dict::value(ADF_NAME_4F), "\xA0\x00\x00\x03\x33\x01\x01\x06", 8) == 0;
+    if (r == 0 && *result == EMV_TRANS_ONLINE && ecOnly) {
+        // The EC application cannot go online; the host ends the transaction as EmvTrans does.
+        _gucTransResult = EMV_TRANS_DECLINED;
+        *result = EMV_TRANS_DECLINED;
+        return EMV_EC_ONLINE;
+    }
     if (r == 0 && *result == EMV_TRANS_ONLINE) {
+        _gtEmvTransParam.ucEcTerminalSupportIndicator = 0;
         r = sdkEmvOnlineProcessing(online(), result);
         if (r == 0 && (dict::value(TVR_95)[4] & 0x30) != 0) *result = EMV_TRANS_DECLINED;
     }

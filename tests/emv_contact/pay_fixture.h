@@ -8,6 +8,7 @@
 
 #include "contact/decide.h"
 #include "emv_contact/contact_fixture.h"
+#include "simcards/issuer.h"
 
 namespace emvtest {
 
@@ -43,6 +44,10 @@ protected:
     // VERIFY and GENERATE AC commands as "VERIFY 80", "GAC 40" (P1), in order.
     std::string commands() const;
 };
+
+// The kernel's authorisation request as the simulator's issuer takes it, its answer handed back with
+// sdkEmvSeparateOnlineResp; returns that result (the host's online step). answer receives the issuer's view.
+s32 askIssuer(const simcards::issuer::Host& host, simcards::issuer::Answer* answer = nullptr);
 
 // The same transaction through the step API, as a native host would run it.
 s32 runSteps(u8* result);

@@ -20,6 +20,7 @@ struct PayCase {
     const char* response;           // issuer TLV hex
     Outcome want;
     const char* other = "000000000000";  // 9F03
+    const char* profile = "pay_dda";
 };
 
 // Risk data record of the card with the given CVM list, IACs (default, denial, online) and velocity limits.
@@ -28,6 +29,13 @@ struct PayCase {
 #define Z5 "00 00 00 00 00"
 #define CVM_PIN_SIG "00 00 00 00 00 00 00 00 41 03 1E 03 1F 03"
 
+void ecApp(EmvAppListRec& a) {
+    std::memcpy(a.ucAID, "\xA0\x00\x00\x03\x33\x01\x01\x06", 8);
+    a.ucAIDLen = 8;
+    std::memcpy(a.ucEcTTLVal, "\x00\x00\x00\x10\x00\x00", 6);  // 1000.00
+}
+void ecTerminal(EmvTermParam&, EmvTransParam& x) { x.ucEcTerminalSupportIndicator = 1; }
+
 void tacOnline(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACOnline, fromHex(hex).data(), 5); }
 void tacDenial(EmvAppListRec& a, const char* hex) { std::memcpy(a.ucTACDenial, fromHex(hex).data(), 5); }
 
@@ -35,11 +43,29 @@ const char* const kY1 = "59 31";
 const char* const kZ1 = "5A 31";
 const char* const k00 = "30 30";
 
+// "approve", "decline", "referral", then "/2" for ARPC method 2 and "+unblock", "+balance" for a 72 script.
+simcards::issuer::Host issuerFor(const std::string& spec) {
+    namespace iss = simcards::issuer;
+    iss::Host h;
+    h.imk = simcards::hex(iss::kTestImk);
+    h.decision = spec.rfind("decline", 0) == 0    ? iss::Decision::Decline
+                 : spec.rfind("referral", 0) == 0 ? iss::Decision::Referral
+                                                  : iss::Decision::Approve;
+    if (spec.find("/2") != std::string::npos) h.arpcMethod = 2;
+    if (spec.find("+unblock") != std::string::npos) h.scripts.push_back({0x72, 0x00000011, {iss::pinUnblock()}});
+    if (spec.find("+balance") != std::string::npos)
+        h.scripts.push_back({0x72, 0x00000012, {iss::putEcBalance("000000050000")}});
+    return h;
+}
+
+#define IMK "\nimk 0123456789ABCDEFFEDCBA9876543210 ${PAN} 01"
+
 class Pay : public PayFixture, public ::testing::WithParamInterface<PayCase> {
 protected:
     void prepare(const PayCase& c) {
-        insert("pay_dda", c.extra);
+        insert(c.profile, c.extra);
         addCapk(chain, "A000000003");
+        addCapk(chain, "A000000333");
         addPayApp(c.app);
         amount(c.amount, c.other);
         if (c.term) c.term(_gtEmvTermParam, _gtEmvTransParam);
@@ -47,7 +73,9 @@ protected:
         gPayer.next = 0;
         const char* code = c.code;
         const char* resp = c.response;
-        if (code != nullptr) {
+        if (code != nullptr && code[0] == '@') {
+            gPayer.online = [spec = std::string(code + 1)] { return askIssuer(issuerFor(spec)); };
+        } else if (code != nullptr) {
             gPayer.online = [code, resp] {
                 const Bytes r = fromHex(resp);
                 return sdkEmvSeparateOnlineResp(code, r.data(), static_cast<u32>(r.size()));
@@ -350,6 +378,145 @@ const PayCase kCases[] = {
      kScriptsPast255.c_str(),
      {0, 0x00, k00, "00 00 00 80 20", "EC 00", "41 03 02", "00 00 00 00 02 20 00 00 00 01 20 00 00 00 03",
       "VERIFY 80, GAC 80, GAC 40"}},
+    // The simulator's issuer: ARQC checked with the common session key, ARPC through EXTERNAL AUTHENTICATE.
+    {"issuer_host_approves_arpc_method_1",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_approves_arpc_method_2",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve/2",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_declines",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@decline",
+     "",
+     {0, 0x00, "30 35", "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
+    {"issuer_host_referral",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@referral",
+     "",
+     {0, 0x40, "30 31", "00 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    {"issuer_host_script_unblocks_the_pin",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK,
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve+unblock",
+     "",
+     {0, 0x40, k00, "00 00 00 80 00", "FC 00", "41 03 02", "20 00 00 00 11", "VERIFY 80, GAC 80, GAC 40"}},
+    {"arpc_refused_by_the_card_sets_issuer_authentication_failed",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) IMK "\nfault extauth sw 6300",
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x40, k00, "00 00 00 80 40", "F8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 40"}},
+    // A card whose cryptogram the issuer cannot verify (another issuer key) is declined.
+    {"arqc_under_another_key_is_declined",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5) "\nimk 00112233445566778899AABBCCDDEEFF ${PAN} 01",
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x00, "30 35", "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 80, GAC 00"}},
+    {"exception_file_hit_declined_by_tac_denial",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacDenial(a, "10 00 00 00 00"); },
+     [](EmvTermParam&, EmvTransParam&) { gPayer.onException = true; },
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x00, kZ1, "10 00 00 00 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 00"}},
+    {"floor_limit_counts_the_logged_amount",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     nullptr,
+     [](EmvTermParam&, EmvTransParam&) { gPayer.loggedAmount = 99001; },
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, "00 00 00 80 00", "E8 00", "41 03 02", "", "VERIFY 80, GAC 40"}},
+    {"enciphered_pin_under_the_icc_key",
+     RISK("00 00 00 00 00 00 00 00 44 03 1E 03", Z5, Z5, Z5),
+     nullptr,
+     nullptr,
+     "000000001000",
+     {"1234"},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E8 00", "44 03 02", "", "VERIFY 88, GAC 40"}},
+    {"cda_fails_at_the_second_generate_ac",
+     "",
+     nullptr,
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "@approve",
+     "",
+     {0, 0x00, k00, "04 00 00 80 00", "F8 00", "41 03 02", "", "VERIFY 80, GAC 90, GAC 50"},
+     "000000000000",
+     "pay_cda_fail2"},
+    // The EC purse: approved offline while the balance stays above the reset threshold, else online, which the EC
+    // application cannot do (-30, result 0).
+    {"ec_purse_approves_offline",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000001000",
+     {},
+     nullptr,
+     "",
+     {0, 0x40, kY1, Z5, "E0 00", "1F 03 02", "", "GAC 40"},
+     "000000000000",
+     "pay_ec"},
+    {"ec_purse_below_the_reset_threshold_needs_online",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000009500",
+     {"1234"},
+     nullptr,
+     "",
+     {EMV_EC_ONLINE, 0x00, "00 00", Z5, "E0 00", "1F 03 00", "", "GAC 80"},
+     "000000000000",
+     "pay_ec"},
+    // Mended: an amount above the balance is negative, not a wrapped unsigned difference above the threshold.
+    {"ec_amount_above_the_balance_never_approves_offline",
+     "",
+     ecApp,
+     ecTerminal,
+     "000000015000",
+     {"1234"},
+     nullptr,
+     "",
+     {EMV_EC_ONLINE, 0x00, "00 00", Z5, "E0 00", "1F 03 00", "", "GAC 80"},
+     "000000000000",
+     "pay_ec"},
 };
 
 void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
@@ -367,6 +534,132 @@ TEST(DefaultCallbacks, SumLogByPanWritesZero) {
     u32 amount = 12345;
     EXPECT_EQ(GetSumLogByPAN(reinterpret_cast<const u8*>("\x47\x61"), 2, &amount), 0);
     EXPECT_EQ(amount, 0u);
+}
+}  // namespace
+}  // namespace emvtest
+
+namespace emvtest {
+namespace {
+class PayOnce : public PayFixture {
+protected:
+    // One whole transaction on a fresh pay_dda card; the GENERATE AC commands it sent.
+    std::vector<Bytes> run() {
+        insert("pay_dda", RISK(CVM_PIN_SIG, Z5, Z5, Z5));
+        DeleteAppListRecFile();
+        DeleteCapkRecFile();
+        addCapk(chain, "A000000003");
+        addPayApp();
+        amount("000000001000");
+        gPayer.next = 0;
+        u8 result = 0;
+        EXPECT_EQ(EmvTrans(nullptr, nullptr, &result), 0);
+        std::vector<Bytes> gac;
+        for (const auto& a : card->received) {
+            if (a.size() > 5 && a[1] == 0xAE) gac.emplace_back(a.begin() + 5, a.end() - 1);
+        }
+        return gac;
+    }
+};
+
+TEST_F(PayOnce, TwoRunsSendDifferentUnpredictableNumbers) {
+    _gtEmvCallback.EmvCbGetRand = GetRand;
+    const std::vector<Bytes> first = run(), second = run();
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    // 9F37 closes the CDOL1 data; everything before it is the same transaction.
+    const Bytes un1(first[0].end() - 4, first[0].end()), un2(second[0].end() - 4, second[0].end());
+    EXPECT_NE(un1, un2);
+    EXPECT_TRUE(std::equal(first[0].begin(), first[0].end() - 4, second[0].begin()));
+}
+
+// Mended: ten blocked applications keep their ten labels in DF32 (the list came out empty).
+TEST_F(PayFixture, TenBlockedApplicationsAreAllListed) {
+    std::string profile;
+    std::string want;
+    for (int i = 0; i < 10; ++i) {
+        char aid[32], label[16];
+        std::snprintf(aid, sizeof aid, "A00000000310100%X", i);
+        std::snprintf(label, sizeof label, "BLOCKED %d", i);
+        profile +=
+            std::string("file ") + aid + "\nfci 6F( 84( " + aid + " ) A5( 50( \"" + label + "\" ) ) )\nsw 6283\n";
+        want += std::string(label) + "\r\n";
+        addApp(aid);
+    }
+    insert(profile);
+    addCapk(chain, "A000000003");
+    u8 result = 0;
+    EXPECT_EQ(EmvTrans(nullptr, nullptr, &result), EMV_APP_BLOCKED);
+    u8 v[EMV_TLV_VALUE_MAX];
+    s32 n = 0;
+    ASSERT_EQ(sdkEmvGetTLVData(0xDF32, v, &n), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(v), static_cast<std::size_t>(n)), want);
+}
+
+TEST_F(PayFixture, EcApprovalReportsTheFlagAndTheBalanceOfTheGenerateAc) {
+    insert("pay_ec");
+    addCapk(chain, "A000000333");
+    addPayApp(ecApp);
+    amount("000000001000");
+    _gtEmvTransParam.ucEcTerminalSupportIndicator = 1;
+    u8 ec = 0, balance[6] = {}, result = 0;
+    EXPECT_EQ(EmvTrans(&ec, balance, &result), 0);
+    EXPECT_EQ(result, EMV_TRANS_APPROVED);
+    EXPECT_EQ(ec, 1);
+    EXPECT_EQ(toHex(balance, 6), "00 00 00 00 90 00");
+}
+
+TEST_F(PayFixture, SimpleFlowStopsAfterTheCardNumberLeavingTheBalanceAlone) {
+    insert("pay_dda", RISK(CVM_PIN_SIG, Z5, Z5, Z5));
+    addCapk(chain, "A000000003");
+    addPayApp();
+    _gtEmvTransParam.ucIsSimpleFlow = 1;
+    u8 balance[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA}, result = 0xEE;
+    EXPECT_EQ(EmvTrans(nullptr, balance, &result), 0);
+    EXPECT_EQ(toHex(balance, 6), "AA AA AA AA AA AA");
+    EXPECT_EQ(commands(), "");
+    EXPECT_EQ(sdkEmvGetBalance(balance), EMV_NO_BALANCE);
+}
+
+struct TrackCase {
+    const char* name;
+    const char* track2;
+    const char* track3;
+    s32 ret;
+    const char* pan;
+};
+class CardFromTrack : public ::testing::TestWithParam<TrackCase> {};
+TEST_P(CardFromTrack, PanOfTheTracks) {
+    char pan[EMV_PAN_TEXT_MAX] = "x";
+    EXPECT_EQ(sdkEmvGetCardFromTrack(pan, GetParam().track2, GetParam().track3), GetParam().ret);
+    EXPECT_STREQ(pan, GetParam().pan);
+}
+const TrackCase kTracks[] = {
+    {"track2_pan_of_16", "4761739001010010=49122011", "", 0, "4761739001010010"},
+    {"track2_starting_with_separator", "=49122011", "", -1, ""},
+    {"track2_pan_of_12_refused", "476173900101=4912", "", -1, ""},
+    {"track2_without_separator_in_20", "47617390010100101234567", "", 1, ""},
+    {"track3_pan_after_two_characters", "", "994761739001010010=1234", 0, "4761739001010010"},
+    {"track3_without_separator_in_22", "", "99476173900101001012345678", -1, ""},
+    {"track3_short_pan_gives_none", "", "99476173=1234", 0, ""},
+    {"no_tracks", "", "", 0, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Tracks, CardFromTrack, ::testing::ValuesIn(kTracks),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(RemoveTailChars, KeepsTheFirstCharacterAndReportsTheOldLength) {
+    char a[] = "1234FFF", b[] = "FFF";
+    EXPECT_EQ(sdkRemoveTailChars(a, 'F'), 7);
+    EXPECT_STREQ(a, "1234");
+    EXPECT_EQ(sdkRemoveTailChars(b, 'F'), 3);
+    EXPECT_STREQ(b, "F");
+}
+
+TEST(CheckDate, YearMonthDayAndLeapYears) {
+    EXPECT_EQ(sdkEmvCheckDate(reinterpret_cast<const u8*>("\x24\x02\x29")), 0);
+    EXPECT_EQ(sdkEmvCheckDate(reinterpret_cast<const u8*>("\x25\x02\x29")), 3);
+    EXPECT_EQ(sdkEmvCheckDate(reinterpret_cast<const u8*>("\x00\x02\x29")), 0);
+    EXPECT_EQ(sdkEmvCheckDate(reinterpret_cast<const u8*>("\x25\x13\x01")), 2);
+    EXPECT_EQ(sdkEmvCheckDate(reinterpret_cast<const u8*>("\xA5\x01\x01")), 1);
 }
 }  // namespace
 }  // namespace emvtest

@@ -1,0 +1,111 @@
+// The kernel's services around the transaction: the card's transaction log, the balance enquiry and the
+// PAN read, each through selection on a virtual card.
+#include <gtest/gtest.h>
+
+#include "emv_contact/pay_fixture.h"
+
+namespace emvtest {
+namespace {
+
+const char* const kLogCard = R"(
+file A0000000031010
+fci 6F( 84( A0 00 00 00 03 10 10 ) A5( 50( "LOG CARD" ) 87( 01 ) BF0C( 9F4D( 0B 02 ) ) ) )
+gpo 77( 82( 7C 00 ) 94( 08 01 01 00 ) )
+record 1 1 5A( 47 61 73 90 01 01 00 10 ) 5F24( 49 12 31 ) 57( 47 61 73 90 01 01 00 10 D4 91 22 01 ) 8C( 9F 02 06 ) 8D( 8A 02 )
+rawrecord 11 1 25 12 20 10 30 00 00 00 00 00 12 34 00 00 07
+rawrecord 11 2 25 12 21 09 15 00 00 00 00 01 00 00 01 00 08
+data 9F4F 9F4F( 9A 03 9F 21 03 9F 02 06 9C 01 9F 36 02 )
+data 9F79 9F79( 00 00 00 00 50 00 )
+)";
+
+class Services : public PayFixture {};
+
+struct LogCase {
+    const char* name;
+    const char* fciReplace;  // replaces the 9F4D object, "" keeps it
+    s32 ret;
+    u8 count;
+};
+class TransLog : public PayFixture, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(TransLog, RecordsByTheLogFormat) {
+    std::string text = kLogCard;
+    const std::string entry = "BF0C( 9F4D( 0B 02 ) )";
+    if (GetParam().fciReplace[0] != 0) text.replace(text.find(entry), entry.size(), GetParam().fciReplace);
+    insert(text);
+    addCapk(chain, "A000000003");
+    addPayApp();
+    EmvTransLogRec logs[4] = {};
+    u8 count = 0xEE;
+    EXPECT_EQ(sdkEmvReadTransLog(EMV_KERNEL_CONTACT, &count, logs, 4), GetParam().ret);
+    EXPECT_EQ(count, GetParam().count);
+    if (GetParam().count == 2) {
+        EXPECT_EQ(toHex(logs[0].ucTransDate, 3), "25 12 20");
+        EXPECT_EQ(toHex(logs[0].ucTransTime, 3), "10 30 00");
+        EXPECT_EQ(toHex(logs[0].ucAmountAuth, 6), "00 00 00 00 12 34");
+        EXPECT_EQ(toHex(logs[0].ucAmountOther, 6), "00 00 00 00 00 00");  // not in the log format
+        EXPECT_EQ(logs[1].ucTransType, 0x01);
+        EXPECT_EQ(toHex(logs[1].ucAtc, 2), "00 08");
+    }
+}
+const LogCase kLogCases[] = {
+    {"two_records_split_by_the_format", "", 0, 2},
+    {"no_log_entry_in_the_fci", "BF0C( 9F12( \"X\" ) )", EMV_DATA_ERR, 0},
+    {"empty_log", "BF0C( 9F4D( 0B 00 ) )", EMV_LOG_EMPTY, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Log, TransLog, ::testing::ValuesIn(kLogCases),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(Services, TransLogStopsAtTheCallersCapacity) {
+    insert(kLogCard);
+    addCapk(chain, "A000000003");
+    addPayApp();
+    EmvTransLogRec logs[1] = {};
+    u8 count = 0;
+    EXPECT_EQ(sdkEmvReadTransLog(EMV_KERNEL_CONTACT, &count, logs, 1), 0);
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(Services, BalanceQueryReadsTheEcBalance) {
+    insert(kLogCard + std::string("data 9F51 9F51( 01 56 )\n"));
+    addCapk(chain, "A000000003");
+    addPayApp();
+    u8 balance[6] = {0xFF};
+    EXPECT_EQ(sdkEmvBalanceQuery(EMV_KERNEL_CONTACT, balance), 0);
+    EXPECT_EQ(toHex(balance, 6), "00 00 00 00 50 00");
+    EXPECT_TRUE(sent("80 CA 9F 51 00"));
+}
+
+TEST_F(Services, ReadPanRestoresTheTerminalType) {
+    insert(kLogCard);
+    addCapk(chain, "A000000003");
+    addPayApp();
+    _gtEmvTermParam.ucTermType = 0x14;
+    char track2[EMV_TRACK2_TEXT_MAX] = {}, pan[EMV_PAN_TEXT_MAX] = {};
+    EXPECT_EQ(sdkEmvReadPANProc(EMV_KERNEL_CONTACT, reinterpret_cast<const u8*>("\x25\x12\x21"), track2, pan), 0);
+    EXPECT_STREQ(pan, "4761739001010010");
+    EXPECT_EQ(_gtEmvTermParam.ucTermType, 0x14);
+    u8 bcd[10], n = 0;
+    EXPECT_EQ(sdkEmvGetPAN(bcd, &n), 0);
+    EXPECT_EQ(toHex(bcd, n), "47 61 73 90 01 01 00 10");
+}
+
+TEST_F(Services, OnlinePinKeepsThePinBlockUntilTheNextTransaction) {
+    insert("pay_dda",
+           "record 3 1 8E( 00 00 00 00 00 00 00 00 02 03 ) 9F0D( 00 00 00 00 00 ) 9F0E( 00 00 00 00 00 ) "
+           "9F0F( 00 00 00 00 00 ) 9F08( 00 8C )");
+    addCapk(chain, "A000000003");
+    addPayApp();
+    gPayer.pins = {"1234"};
+    u8 result = 0;
+    EXPECT_EQ(EmvTrans(nullptr, nullptr, &result), 0);
+    EXPECT_EQ(get(0x9F34), "02 03 00");
+    EXPECT_EQ(get(0x95), "00 00 04 00 00");
+    EXPECT_EQ(get(0x99), "24 12 34 FF FF FF FF FF");
+    // The next transaction starts with the PIN data gone.
+    insert("pay_dda");
+    EXPECT_EQ(sdkEmvAppSelect(EMV_KERNEL_CONTACT), 0);
+    EXPECT_EQ(get(0x99), "absent");
+}
+}  // namespace
+}  // namespace emvtest
