@@ -240,7 +240,7 @@ constexpr auto kTagIndex = makeTagIndex();
 static_assert(kRows < kTagSlots / 2 && kRows < 255, "the tag table keeps free slots and byte-sized rows");
 
 // Rows whose tag was changed at run time; renameRow keeps this list, so the index stays true.
-constexpr std::size_t kRenamedMax = 16;
+constexpr std::size_t kRenamedMax = 32;
 u8 gRenamed[kRenamedMax];
 std::size_t gRenamedNum = 0;
 }  // namespace

@@ -83,7 +83,7 @@ std::size_t capacity(u8 index);
 // First row holding the tag, or -1.
 int findRow(u32 tag);
 // Gives a row another tag (9F66 read as FF66 by a kernel, say). Every run-time rename goes through here
-// so that findRow's index stays true; false for a bad row or when 16 rows are already renamed.
+// so that findRow's index stays true; false for a bad row or when 32 rows are already renamed.
 bool renameRow(u8 index, u32 tag);
 // 50, 5F28, 5F34, 9F50, 9F5D, 9F79: a repeat replaces the value instead of failing the parse.
 bool mayRepeat(u32 tag);

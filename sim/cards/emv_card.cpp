@@ -48,6 +48,8 @@ std::string kindOf(std::uint8_t ins) {
             return "verify";
         case 0x82:
             return "extauth";
+        case 0x2A:
+            return "ccc";
         case 0x16:
         case 0x18:
         case 0x1E:
@@ -65,6 +67,28 @@ Bytes dataOf(const Bytes& apdu) {
     const std::size_t lc = apdu[4];
     if (apdu.size() < 5 + lc) return {};
     return Bytes(apdu.begin() + 5, apdu.begin() + 5 + static_cast<long>(lc));
+}
+
+// A primitive object at the top level of a template's value.
+bool findTlvIn(const Bytes& b, std::uint32_t want, Bytes* out) {
+    std::size_t at = 0;
+    while (at < b.size()) {
+        std::uint32_t tag = b[at++];
+        if ((tag & 0x1F) == 0x1F) {
+            while (at < b.size() && (tag = (tag << 8) | b[at], (b[at++] & 0x80) != 0)) {
+            }
+        }
+        if (at >= b.size()) return false;
+        std::size_t len = b[at++];
+        if (len == 0x81) len = at < b.size() ? b[at++] : 0;
+        if (at + len > b.size()) return false;
+        if (tag == want) {
+            *out = Bytes(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + len));
+            return true;
+        }
+        at += len;
+    }
+    return false;
 }
 
 bool startsWith(const Bytes& a, const Bytes& prefix) {
@@ -129,6 +153,7 @@ Bytes EmvCard::answer(const Bytes& apdu, std::string& kind) {
     if (kind == "ia") return internalAuth(apdu);
     if (kind == "gac") return generateAc(apdu);
     if (kind == "verify") return verify(apdu);
+    if (kind == "ccc") return f->ccc.empty() ? sw(kSwNoInstruction) : withSw(f->ccc, f->cccSw);
     if (kind == "extauth") return externalAuth(apdu);
     if (kind == "script") return script(apdu);
     return sw(kSwNoInstruction);
@@ -160,7 +185,31 @@ Bytes EmvCard::gpo(const Bytes& apdu) {
     const Bytes data = dataOf(apdu);
     pdolData_ = data.size() >= 2 ? Bytes(data.begin() + (data[1] == 0x81 ? 3 : 2), data.end()) : Bytes{};
     if (f->gpo.empty()) return sw(f->gpoSw == kSwOk ? kSwNotSatisfied : f->gpoSw);
-    return withSw(f->gpo, f->gpoSw);
+    if (!f->fdda || !p_.iccKey || f->gpo.size() < 2 || f->gpo[0] != 0x77) return withSw(f->gpo, f->gpoSw);
+    return withSw(tlv({0x77}, fddaBody(*f)), f->gpoSw);
+}
+
+// The GPO template's objects plus the fDDA signature (9F4B) over this presentation's data.
+Bytes EmvCard::fddaBody(const EmvFile& f) const {
+    const std::size_t head = f.gpo[1] == 0x81 ? 3 : 2;
+    Bytes inner(f.gpo.begin() + static_cast<long>(head), f.gpo.end());
+    auto slice = [&](std::size_t at, std::size_t n) {
+        return pdolData_.size() >= at + n
+                   ? Bytes(pdolData_.begin() + static_cast<long>(at), pdolData_.begin() + static_cast<long>(at + n))
+                   : Bytes(n, 0);
+    };
+    Bytes extra = slice(f.fddaUn, 4);
+    Bytes authData;
+    if (findTlvIn(inner, 0x9F69, &authData)) {
+        add(extra, slice(f.fddaAmount, 6));
+        add(extra, slice(f.fddaCurrency, 2));
+        add(extra, authData);
+    }
+    if (f.badFdda) extra.push_back(0x00);
+    Bytes dd{static_cast<std::uint8_t>(f.dynamicNumber.size())};
+    add(dd, f.dynamicNumber);
+    add(inner, tlv({0x9F, 0x4B}, sign(0x05, dd, extra)));
+    return inner;
 }
 
 Bytes EmvCard::sign(std::uint8_t format, const Bytes& dd, const Bytes& extra) const {

@@ -193,6 +193,22 @@ EmvProfile parseEmvProfile(const std::string& text, const std::map<std::string, 
                 f.signedCid = hex(rest(in)).at(0);
             } else if (key == "cdol-un") {
                 in >> f.cdolUnOffset;
+            } else if (key == "gpo-fdda") {
+                std::string first;
+                in >> first;
+                f.fdda = first != "off";
+                if (f.fdda) {
+                    f.fddaUn = std::stoul(first);
+                    in >> f.fddaAmount >> f.fddaCurrency;
+                    std::string b;
+                    f.badFdda = (in >> b) && b == "bad";
+                }
+            } else if (key == "ccc") {
+                f.ccc = bytesOf(rest(in));
+            } else if (key == "ccc-sw") {
+                std::string s;
+                in >> s;
+                f.cccSw = sw16(s);
             } else if (key == "iad") {
                 f.iad = bytesOf(rest(in));
             } else if (key == "dyn") {

@@ -32,6 +32,13 @@ struct EmvFile {
     Bytes iad = hex("06 01 0A 03 A0 00 00");  // 9F10 of GENERATE AC
     std::string pin;                          // offline PIN digits; empty: VERIFY not supported
     int pinTries = 3;
+    // Contactless quick path: the GPO answer gets a 9F4B signed over the dynamic number, the
+    // unpredictable number at unOffset of the PDOL data and, when the answer has 9F69, the amount and
+    // currency at their offsets and 9F69 (badFdda spoils the hash).
+    bool fdda = false, badFdda = false;
+    std::size_t fddaUn = 0, fddaAmount = 0, fddaCurrency = 0;
+    Bytes ccc;  // COMPUTE CRYPTOGRAPHIC CHECKSUM answer body (empty: not supported)
+    std::uint16_t cccSw = kSwOk;
     // Issuer keys: with an IMK the cryptograms are real (ICC master key of PAN and PSN, common session
     // key of the ATC) and EXTERNAL AUTHENTICATE checks the ARPC; without one the AC is a SHA-1 stand-in.
     Bytes imk;
@@ -71,6 +78,8 @@ std::string readEmvProfile(const std::string& nameOrPath);
 class EmvCard : public Card {
 public:
     explicit EmvCard(EmvProfile profile);
+    // The SELECT command below is a private overload; the field's select stays the base one.
+    using Card::select;
     Bytes reset() override;
     Bytes transmit(const Bytes& apdu) override;
     std::vector<Bytes> received;
@@ -84,6 +93,7 @@ private:
     Bytes generateAc(const Bytes& apdu);
     Bytes verify(const Bytes& apdu);
     Bytes sign(std::uint8_t format, const Bytes& dd, const Bytes& extra) const;
+    Bytes fddaBody(const EmvFile& f) const;
     EmvFile* current();
 
     EmvProfile p_;

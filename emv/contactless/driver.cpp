@@ -1,0 +1,197 @@
+// skdEmvQTrans: one tap from the entry point to the outcome, with the re-presentation loop of the
+// anti-tear record bounded in attempts and time.
+#include <time.h>
+
+#include <cstring>
+
+#include "cmd/commands.h"
+#include "contact/dispatch.h"
+#include "contactless/cl.h"
+#include "data/dict.h"
+#include "data/params.h"
+#include "nalvo/debug.h"
+#include "nalvo/emv_contactless.h"
+#include "nalvo/emv_trans.h"
+#include "nalvo/errors.h"
+
+namespace {
+constexpr u8 kEcOnlyAid[] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};
+constexpr u8 kNoBalance[6] = {0x01, 0, 0, 0, 0, 0};
+
+s32 appSelect() {
+    cl::resetTransaction();
+    const s32 r = Entry_AppSlt();
+    if (r != 0) return r;
+    s32 f = Entry_FinalSelect();
+    while (f == cl::kNextCandidate) f = Entry_FinalSelect();
+    return f;
+}
+
+s32 appInit() {
+    s32 r = QPboc_AppInit();
+    while (r == cl::kNextCandidate) {
+        s32 f = Entry_FinalSelect();
+        while (f == cl::kNextCandidate) f = Entry_FinalSelect();
+        if (f != 0) return f;
+        r = QPboc_AppInit();
+    }
+    if (r == 0 && cl::quickKernel() && _gucTransResult == 0x40 && dict::present(PAN_5A)) {
+        // The same once-per-transaction lookup the record checks make.
+        const u8 seq = dict::firstByte(PAN_SEQ_5F34);
+        if (_gtEmvCallback.EmvCbSearchExceptionList(dict::value(PAN_5A), static_cast<u8>(_gtDataDict[PAN_5A].len),
+                                                    seq) == 0) {
+            _gucTransResult = 0x00;
+            return EMV_EXCEPTION_FILE;
+        }
+    }
+    return r;
+}
+
+const emv::cl::Kernels kKernels{appSelect, appInit, cl::readAppData, cl::offlineDataAuth};
+// Installed with the first contactless call and at load, so the step API reaches the kernels too.
+struct Installer {
+    Installer() { emv::cl::install(&kKernels); }
+} gInstaller;
+
+u32 nowMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<u32>(t.tv_sec * 1000u + static_cast<u32>(t.tv_nsec / 1000000));
+}
+
+bool ecOnly() {
+    return _gtDataDict[ADF_NAME_4F].len == static_cast<s32>(sizeof kEcOnlyAid) &&
+           std::memcmp(dict::value(ADF_NAME_4F), kEcOnlyAid, sizeof kEcOnlyAid) == 0;
+}
+
+bool ctqBit(u8 byte, u8 bit) { return _gtDataDict[CTQ_9F6C].len == 2 && (dict::value(CTQ_9F6C)[byte] & bit) != 0; }
+
+s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
+    if (cl::testMode() && r == EMV_APP_EXPIRED && ctqBit(0, 0x08)) _gucTransResult = 0x80;
+    const u8 cvm = static_cast<u8>(QPboc_GetCVMType());
+    // A decision resting on bytes the card did not send is a decline.
+    if (cl::gShortCardData) {
+        _gucTransResult = 0x00;
+        if (r == 0) r = EMV_GAC_ERR;
+    }
+    if (cvmType != nullptr) *cvmType = cvm;
+    if (_gucTransResult == 0x40) {
+        cl::setArc('Y', '1');
+    } else if (_gucTransResult == 0x80) {
+        // Online: the issuer's answer brings the response code; "Y1" would claim an offline approval.
+        if (ecOnly()) {
+            cl::setArc('Z', '1');
+            _gucTransResult = 0x00;
+            if (r == 0) r = EMV_EC_ONLINE;
+        } else {
+            cl::setArc(0x00, 0x00);
+        }
+    } else {
+        cl::setArc('Z', '1');
+    }
+    if (result != nullptr) *result = _gucTransResult;
+    if (cl::kernel() != EMV_CL_KERNEL_PAYPASS) {
+        std::memset(_gtDataDict[TVR_95].pContent, 0, 5);
+        std::memset(_gtDataDict[TSI_9B].pContent, 0, 2);
+    }
+    if (_gtDataDict[AVAIL_OFFLINE_AMT_9F5D].len == 6) {
+        std::memcpy(_gucBalance, dict::value(AVAIL_OFFLINE_AMT_9F5D), 6);
+    } else {
+        std::memcpy(_gucBalance, kNoBalance, 6);
+    }
+    if (balance != nullptr) std::memcpy(balance, _gucBalance, 6);
+    return r;
+}
+
+bool emvMode() { return _gtDataDict[AIP_82].len >= 2 && (dict::value(AIP_82)[1] & 0x80) != 0; }
+
+// After a successful read: the kernel's authentication and decision.
+s32 decide(bool restored) {
+    _gtEmvCallback.EmvCbControlLedAndBeep(0);
+    QPboc_SetFangbaIntoEmvCore();
+    QPboc_ClearFangba();
+    s32 r = 0;
+    const bool paypass = cl::kernel() == EMV_CL_KERNEL_PAYPASS;
+    if (paypass) {
+        if (emvMode()) r = PaypassSelODAMethod();
+    } else {
+        // A restored tap is approved only on the signature it was made with.
+        r = restored ? cl::offlineDataAuth() : sdkEmvOfflineDataAuth();
+    }
+    _gtEmvCallback.EmvCbControlLedAndBeep(1);
+    if (r != 0) return r;
+    if (paypass) return emvMode() ? cl::paypassMChip() : cl::paypassMagStripe();
+    if (cl::kernel() == EMV_CL_KERNEL_AMEX && emvMode()) return cl::amexEmvMode();
+    return 0;
+}
+}  // namespace
+
+extern "C" {
+s32 skdEmvQTrans(u8* pucBalance, u8* pucTransResult, u8* pucCvmType) {
+    emv::cl::install(&kKernels);
+    if (pucBalance != nullptr) std::memset(pucBalance, 0, 6);
+    if (pucTransResult != nullptr) *pucTransResult = 0;
+    if (pucCvmType != nullptr) *pucCvmType = 0;
+    cl::resetTransaction();
+    if (_gtEmvTransParam.ucTransKernalType != EMV_KERNEL_ENTRY_POINT) return EMV_KERNEL_UNSUPPORTED;
+    QPboc_ClearFangba();
+    u32 tornAt = 0;
+    int attempts = 0;
+    for (;;) {
+        s32 r = 0;
+        if (QPboc_FangbaFlag() == 0) {
+            r = sdkEmvAppSelect(EMV_KERNEL_ENTRY_POINT);
+            if (r == 0) r = sdkEmvAppInit();
+            if (pucTransResult != nullptr) *pucTransResult = _gucTransResult;
+            if (r != 0) return finish(r, pucBalance, pucTransResult, pucCvmType);
+        } else {
+            // The card left during the last record: ask for it again, but not for ever.
+            if (attempts == 0) tornAt = nowMs();
+            if (++attempts > EMV_CL_TEAR_ATTEMPTS_MAX || nowMs() - tornAt > EMV_CL_TEAR_WINDOW_MS) {
+                sdkPrintfDebug("re-presentation abandoned after %d attempts\n", attempts - 1);
+                QPboc_ClearFangba();
+                _gucTransResult = 0x00;
+                return finish(EMV_PIN_ERR, pucBalance, pucTransResult, pucCvmType);
+            }
+            const s32 s = _gtEmvCallback.EmvCbReSwipeCard();
+            if (s == EMV_PIN_ERR || s == EMV_HOST_GAVE_UP) {
+                QPboc_ClearFangba();
+                _gucTransResult = 0x00;
+                return finish(s, pucBalance, pucTransResult, pucCvmType);
+            }
+            r = sdkEmvAppSelect(EMV_KERNEL_ENTRY_POINT);
+            if (r != 0) return finish(r, pucBalance, pucTransResult, pucCvmType);
+            if (QPboc_FangbaEffect_ICCIsOrg1() != 0) continue;
+        }
+        if (cl::kernel() == EMV_CL_KERNEL_PAYPASS) {
+            r = cl::paypassPrepare(emvMode());
+            if (r != 0) return finish(r, pucBalance, pucTransResult, pucCvmType);
+        }
+        r = sdkEmvReadAppData();
+        bool restored = false;
+        if (r != 0) {
+            _gucTransResult = 0x00;
+            if (r == EMV_TEAR_OTHER_CARD) continue;
+            if (r == EMV_TEAR_NOT_DONE) {
+                QPboc_ClearFangba();
+                continue;
+            }
+            if (r != EMV_TEAR_DONE) {
+                if (QPboc_FangbaFlag() != 0) continue;
+                return finish(r, pucBalance, pucTransResult, pucCvmType);
+            }
+            // The card finished the torn transaction: its saved decision is judged again below.
+            restored = true;
+            _gucTransResult = 0x40;
+        }
+        if (cl::kernel() == EMV_CL_KERNEL_PAYPASS) {
+            r = cl::paypassCheckRead(emvMode());
+            if (r != 0) return finish(r, pucBalance, pucTransResult, pucCvmType);
+        }
+        if (pucTransResult != nullptr) *pucTransResult = _gucTransResult;
+        if (cl::testMode() && _gucTransResult != 0x40) return finish(0, pucBalance, pucTransResult, pucCvmType);
+        r = decide(restored);
+        return finish(r, pucBalance, pucTransResult, pucCvmType);
+    }
+}
+}

@@ -1,0 +1,120 @@
+// A tap torn while the last record is read, then the card presented again: the same card finishes
+// with its saved decision (verified again), another card is asked away, a card whose balance moved
+// gets a fresh transaction, and a field that never brings the card back ends the loop.
+#include <gtest/gtest.h>
+
+#include "emv_contactless/cl_fixture.h"
+
+namespace emvtest {
+namespace {
+
+const char* kTearLast = "fault read skip 3 times 1 fail\n";
+
+class Tear : public ClFixture {
+protected:
+    void SetUp() override {
+        ClFixture::SetUp();
+        _gtEmvTermParam.ucUseFangba = 1;
+    }
+    void start(const std::string& extra = "") {
+        text = simcards::readEmvProfile("ppse_qpboc") + "\n" + extra + kTearLast;
+        insert(text);
+        addClApp("A000000333010101");
+        addCapk(chain, "A000000333");
+    }
+    // Another card made from the same profile and key chain, with extra lines.
+    std::unique_ptr<simcards::EmvCard> variant(const std::string& extra) {
+        return simcards::makeEmvCard(simcards::readEmvProfile("ppse_qpboc") + "\n" + extra, chain);
+    }
+    void present(simcards::EmvCard* c) {
+        _gtEmvCallback.EmvCbExchangeApdu = simcards::plug(simcards::Plug::kContact, c);
+    }
+    static int count(const simcards::EmvCard& c, u8 ins) {
+        int n = 0;
+        for (const auto& a : c.received) n += a.size() > 1 && a[1] == ins ? 1 : 0;
+        return n;
+    }
+    std::string text;
+};
+
+TEST_F(Tear, SameCardFinishesWithTheSavedCryptogram) {
+    start();
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.result, 0x40);
+    EXPECT_EQ(reswipes, 1);
+    EXPECT_EQ(get(0x8A), "59 31");
+    EXPECT_EQ(get(0x9F26), "11 22 33 44 55 66 77 88");
+    EXPECT_EQ(count(*card, 0xA8), 1) << "the re-presented card is not asked for GPO again";
+    EXPECT_EQ(count(*card, 0xCA), 2) << "GET DATA 9F36, then 9F5D";
+}
+
+// The restored decision rests on the restored signature, not on the tear.
+TEST_F(Tear, RestoredTapWithABadSignatureIsNotApproved) {
+    start("gpo-fdda 12 4 10 bad\n");
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, EMV_AUTH_DECLINED);
+    EXPECT_EQ(o.result, 0x00);
+    EXPECT_EQ(get(0x8A), "5A 31");
+}
+
+TEST_F(Tear, AnotherCardIsAskedAwayThenTheRightOneFinishes) {
+    start();
+    auto other = variant("data 9F36 9F36( 00 09 )\n");
+    reswipe = [&] {
+        present(reswipes == 1 ? other.get() : card.get());
+        return 0;
+    };
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.result, 0x40);
+    EXPECT_EQ(reswipes, 2);
+    EXPECT_EQ(count(*other, 0xB2), 0) << "no record is read from another card";
+}
+
+TEST_F(Tear, ChangedBalanceRunsAFreshTransaction) {
+    start();
+    auto moved = variant("data 9F5D 9F5D( 00 00 00 00 90 00 )\n");
+    reswipe = [&] {
+        present(moved.get());
+        return 0;
+    };
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.result, 0x40);
+    EXPECT_EQ(count(*moved, 0xA8), 1) << "the fresh transaction asks for GPO";
+}
+
+TEST_F(Tear, HostGivingUpEndsTheTap) {
+    start();
+    reswipe = [] { return EMV_HOST_GAVE_UP; };
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, EMV_HOST_GAVE_UP);
+    EXPECT_EQ(o.result, 0x00);
+}
+
+// The default re-presentation callback keeps answering 0; a foreign card left in the field must not
+// keep the kernel looping.
+TEST_F(Tear, ForeignCardLeftInTheFieldEndsAfterTheAttempts) {
+    start();
+    auto other = variant("data 9F36 9F36( 00 09 )\n");
+    reswipe = [&] {
+        present(other.get());
+        return 0;
+    };
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, EMV_PIN_ERR);
+    EXPECT_EQ(o.result, 0x00);
+    EXPECT_EQ(reswipes, EMV_CL_TEAR_ATTEMPTS_MAX);
+}
+
+TEST_F(Tear, WithoutAntiTearTheLastRecordFailureIsFinal) {
+    _gtEmvTermParam.ucUseFangba = 0;
+    start();
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, EMV_LAST_RECORD);
+    EXPECT_EQ(reswipes, 0);
+}
+
+}  // namespace
+}  // namespace emvtest
