@@ -21,6 +21,12 @@
 
 namespace jni {
 
+// The name an entry point's log line carries; only the entry macros of both bridges make one.
+struct Method {
+    explicit constexpr Method(const char* n) : name(n) {}
+    const char* name;
+};
+
 // A pinned byte[]; a null array reads as empty.
 class InBytes {
 public:

@@ -66,12 +66,6 @@ enum Rule : unsigned {
 
 inline constexpr std::size_t kOut = 1024;  // the bridge's usual output buffer
 
-// The name an entry point's log line carries; only the entry macros make one.
-struct Method {
-    explicit constexpr Method(const char* n) : name(n) {}
-    const char* name;
-};
-
 // Host-channel set-up of the current call (host_channel.cpp): 0, or SDK_PARAMERR.
 s32 callbackHandler(JNIEnv* env);
 

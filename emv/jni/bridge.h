@@ -6,11 +6,13 @@
 //
 //   // sdkEmvSetTLVData (tag, data, length)
 //   EMV_JNI(jint, sdkEmvSetTLVData, (tag, jData, len), jint tag, jbyteArray jData, jint len) {
-//       return emvjni::run("sdkEmvSetTLVData", [&] { ... });
+//       return emvjni::run(method, [&] { ... });
 //   }
 //
-// EMV_JNI exports the static native under both packages and hands the body `env` and `pkg` (which
-// class was called). Inside the body:
+// EMV_JNI exports the static native under both packages and hands the body `env`, `pkg` (which
+// class was called) and `method` (the name its log line carries: the method's own).
+// EMV_JNI_LOGGED_AS(RET, name, logged, ...) is EMV_JNI for an entry whose log line names another
+// function. Inside the body:
 //   - emvjni::run logs "<name>() iRet =  %d\n"; emvjni::runHost first binds the host context
 //     (GetCallBackHandler; its -2 is returned without running the body), wipes PIN material left
 //     from an earlier call, and releases the context when the body ends. Neither takes a lock:
@@ -50,19 +52,19 @@ s32 bindHost(JNIEnv* env, HostContext* outer);
 void releaseHost(const HostContext& outer);
 
 template <class Body>
-s32 run(const char* name, Body&& body) {
+s32 run(jni::Method method, Body&& body) {
     s32 ret = body();
-    sdkPrintfDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
+    sdkPrintfDebug("%s() iRet =  %d\n", method.name, static_cast<int>(ret));
     return ret;
 }
 
 template <class Body>
-s32 runHost(JNIEnv* env, const char* name, Body&& body) {
+s32 runHost(JNIEnv* env, jni::Method method, Body&& body) {
     HostContext outer{};
     s32 ret = bindHost(env, &outer);
     if (ret == 0) ret = body();
     releaseHost(outer);
-    sdkPrintfDebug("%s() iRet =  %d\n", name, static_cast<int>(ret));
+    sdkPrintfDebug("%s() iRet =  %d\n", method.name, static_cast<int>(ret));
     return ret;
 }
 
@@ -70,19 +72,24 @@ s32 runHost(JNIEnv* env, const char* name, Body&& body) {
 
 #define EMV_JNI_UNPAREN(...) __VA_ARGS__
 
-#define EMV_JNI_EXPORT(prefix, RET, name, PKG, ARGS, ...)                                           \
+#define EMV_JNI_EXPORT(prefix, RET, name, logged, PKG, ARGS, ...)                                   \
     extern "C" JNIEXPORT RET JNICALL prefix##name(JNIEnv* env, jclass __VA_OPT__(, ) __VA_ARGS__) { \
-        return name##_entry(env, PKG __VA_OPT__(, EMV_JNI_UNPAREN ARGS));                           \
+        return name##_entry(env, PKG, jni::Method(logged) __VA_OPT__(, EMV_JNI_UNPAREN ARGS));      \
     }
 
-#define EMV_JNI_BODY(RET, name, ...) \
-    static RET name##_entry([[maybe_unused]] JNIEnv* env, [[maybe_unused]] emvjni::Pkg pkg __VA_OPT__(, ) __VA_ARGS__)
+#define EMV_JNI_BODY(RET, name, ...)                                                        \
+    static RET name##_entry([[maybe_unused]] JNIEnv* env, [[maybe_unused]] emvjni::Pkg pkg, \
+                            [[maybe_unused]] jni::Method method __VA_OPT__(, ) __VA_ARGS__)
 
-// Both packages: the return type, the name, the parenthesised argument names, then the parameters
-// after (JNIEnv*, jclass).
-#define EMV_JNI(RET, name, ARGS, ...)                                                                                 \
-    EMV_JNI_BODY(RET, name __VA_OPT__(, ) __VA_ARGS__);                                                               \
-    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_base_NalvoJni_, RET, name, emvjni::Pkg::kBase,                                \
-                   ARGS __VA_OPT__(, ) __VA_ARGS__)                                                                   \
-    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_sys_NalvoJni_, RET, name, emvjni::Pkg::kSys, ARGS __VA_OPT__(, ) __VA_ARGS__) \
+// Both packages, logged under another name: the return type, the name, the logged name, the
+// parenthesised argument names, then the parameters after (JNIEnv*, jclass).
+#define EMV_JNI_LOGGED_AS(RET, name, logged, ARGS, ...)                                        \
+    EMV_JNI_BODY(RET, name __VA_OPT__(, ) __VA_ARGS__);                                        \
+    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_base_NalvoJni_, RET, name, logged, emvjni::Pkg::kBase, \
+                   ARGS __VA_OPT__(, ) __VA_ARGS__)                                            \
+    EMV_JNI_EXPORT(Java_com_pos_sdk_emv_sys_NalvoJni_, RET, name, logged, emvjni::Pkg::kSys,   \
+                   ARGS __VA_OPT__(, ) __VA_ARGS__)                                            \
     EMV_JNI_BODY(RET, name __VA_OPT__(, ) __VA_ARGS__)
+
+// Both packages, logged under the method's own name.
+#define EMV_JNI(RET, name, ARGS, ...) EMV_JNI_LOGGED_AS(RET, name, #name, ARGS __VA_OPT__(, ) __VA_ARGS__)

@@ -225,46 +225,46 @@ EMV_JNI(jint, sdkEmvGetRecvoNum, ()) { return static_cast<jint>(GetRevocationLis
 EMV_JNI(jint, sdkEmvGetBlacklistNum, ()) { return static_cast<jint>(GetBlackListRecNum()); }
 
 EMV_JNI(jint, sdkEmvGetAppTLVList, (index, jOut, jLen), jint index, jbyteArray jOut, jintArray jLen) {
-    return emvjni::run("sdkEmvGetAppTLVList", [&] { return exportTlv(env, index, jOut, jLen, sdkEmvGetAppTLVList); });
+    return emvjni::run(method, [&] { return exportTlv(env, index, jOut, jLen, sdkEmvGetAppTLVList); });
 }
 
 EMV_JNI(jint, sdkEmvGetCapkTLVList, (index, jOut, jLen), jint index, jbyteArray jOut, jintArray jLen) {
-    return emvjni::run("sdkEmvGetCapkTLVList", [&] { return exportTlv(env, index, jOut, jLen, sdkEmvGetCapkTLVList); });
+    return emvjni::run(method, [&] { return exportTlv(env, index, jOut, jLen, sdkEmvGetCapkTLVList); });
 }
 
 EMV_JNI(jint, sdkEmvAddAppTLVList, (jTlv, len), jbyteArray jTlv, jint len) {
-    return emvjni::run("sdkEmvAddAppTLVList", [&] { return loadTlv(env, jTlv, len, UpdateAidParam); });
+    return emvjni::run(method, [&] { return loadTlv(env, jTlv, len, UpdateAidParam); });
 }
 
 EMV_JNI(jint, sdkEmvAddCapkTLVList, (jTlv, len), jbyteArray jTlv, jint len) {
-    return emvjni::run("sdkEmvAddCapkTLVList", [&] { return loadTlv(env, jTlv, len, UpdateCapkParam); });
+    return emvjni::run(method, [&] { return loadTlv(env, jTlv, len, UpdateCapkParam); });
 }
 
 EMV_JNI(jint, sdkEmvAddRevocTLVList, (jTlv, len), jbyteArray jTlv, jint len) {
-    return emvjni::run("sdkEmvAddRevocTLVList", [&] { return loadTlv(env, jTlv, len, UpdateRevocationList); });
+    return emvjni::run(method, [&] { return loadTlv(env, jTlv, len, UpdateRevocationList); });
 }
 
 EMV_JNI(jint, sdkEmvAddApp, (jApp), jobject jApp) {
-    return emvjni::run("sdkEmvAddApp", [&] {
+    return emvjni::run(method, [&] {
         return addRecord<EmvAppListRec>(env, "com/pos/sdk/emv/EmvApp", jApp, appRecord, SaveAppListRecFile);
     });
 }
 
 EMV_JNI(jint, sdkEmvAddCapk, (jCapk), jobject jCapk) {
-    return emvjni::run("sdkEmvAddCapk", [&] {
+    return emvjni::run(method, [&] {
         return addRecord<EmvCapkRec>(env, "com/pos/sdk/emv/EmvCapk", jCapk, capkRecord, SaveCapkRecFile);
     });
 }
 
 EMV_JNI(jint, sdkEmvAddRevoc, (jRevoc), jobject jRevoc) {
-    return emvjni::run("sdkEmvAddRevoc", [&] {
+    return emvjni::run(method, [&] {
         return addRecord<RevocationListRec>(env, "com/pos/sdk/emv/EmvRevoc", jRevoc, revocRecord,
                                             SaveRevocationListRecFile);
     });
 }
 
 EMV_JNI(jint, sdkEmvAddBlacklist, (jEntry), jobject jEntry) {
-    return emvjni::run("sdkEmvAddBlacklist", [&] {
+    return emvjni::run(method, [&] {
         return addRecord<BlackListRec>(env, "com/pos/sdk/emv/EmvBlacklist", jEntry, blacklistRecord,
                                        SaveBlackListRecFile);
     });

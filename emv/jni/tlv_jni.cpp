@@ -12,7 +12,7 @@ constexpr std::size_t kTlvHeader = 7;  // four tag bytes and a three-byte length
 }  // namespace
 
 EMV_JNI(jint, sdkEmvGetTLVData, (tag, jOut, jLen), jint tag, jbyteArray jOut, jintArray jLen) {
-    return emvjni::run("sdkEmvGetTLVData", [&] {
+    return emvjni::run(method, [&] {
         jni::OutBytes<EMV_TLV_VALUE_MAX> value(env, jOut);
         jni::OutInt len(env, jLen);
         s32 ret = sdkEmvGetTLVData(static_cast<u32>(tag), value.data(), len.sptr());
@@ -25,7 +25,7 @@ EMV_JNI(jint, sdkEmvGetTLVData, (tag, jOut, jLen), jint tag, jbyteArray jOut, ji
 }
 
 EMV_JNI(jint, sdkEmvSetTLVData, (tag, jData, len), jint tag, jbyteArray jData, jint len) {
-    return emvjni::run("sdkEmvSetTLVData", [&] {
+    return emvjni::run(method, [&] {
         jni::InBytes data(env, jData);
         if (!data.holds(len)) return emvjni::kArgErr;
         return sdkEmvSetTLVData(static_cast<u32>(tag), data.data(), len);
@@ -33,7 +33,7 @@ EMV_JNI(jint, sdkEmvSetTLVData, (tag, jData, len), jint tag, jbyteArray jData, j
 }
 
 EMV_JNI(jint, sdkEmvPackageTLV, (tag, jValue, len, jOut), jint tag, jbyteArray jValue, jint len, jbyteArray jOut) {
-    return emvjni::run("sdkEmvPackageTLV", [&] {
+    return emvjni::run(method, [&] {
         jni::InBytes value(env, jValue);
         if (!value.holds(len) || static_cast<std::size_t>(len) > kTlvMax) return emvjni::kArgErr;
         jni::OutBytes<kTlvMax + kTlvHeader> out(env, jOut);
@@ -44,7 +44,7 @@ EMV_JNI(jint, sdkEmvPackageTLV, (tag, jValue, len, jOut), jint tag, jbyteArray j
 
 EMV_JNI(jint, sdkEmvFindTLV, (jList, len, tag, jOut, jOutLen), jbyteArray jList, jint len, jint tag, jbyteArray jOut,
         jintArray jOutLen) {
-    return emvjni::run("sdkEmvFindTLV", [&] {
+    return emvjni::run(method, [&] {
         jni::InBytes list(env, jList);
         if (!list.holds(len) || static_cast<std::size_t>(len) > kTlvMax) return emvjni::kArgErr;
         jni::OutBytes<kTlvMax> value(env, jOut);

@@ -45,7 +45,7 @@ s32 putTexts(JNIEnv* env, jobjectArray jTrack2, const char* track2, jobjectArray
 }  // namespace
 
 EMV_JNI(jint, sdkEmvQTransPreProc, (jAmount), jbyteArray jAmount) {
-    return emvjni::runHost(env, "sdkEmvQTransPreProc", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::InBytes amount(env, jAmount);
         if (!amount.holds(kAmount)) return emvjni::kArgErr;
         s32 ret = callbacksReady();
@@ -54,7 +54,7 @@ EMV_JNI(jint, sdkEmvQTransPreProc, (jAmount), jbyteArray jAmount) {
 }
 
 EMV_JNI(jint, sdkEmvQTrans, (jBalance, jResult, jCvm), jbyteArray jBalance, jbyteArray jResult, jbyteArray jCvm) {
-    return emvjni::runHost(env, "sdkEmvQTrans", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::OutBytes<kAmount> balance(env, jBalance);
         jni::OutBytes<1> result(env, jResult);
         jni::OutBytes<1> cvm(env, jCvm);
@@ -68,7 +68,7 @@ EMV_JNI(jint, sdkEmvQTrans, (jBalance, jResult, jCvm), jbyteArray jBalance, jbyt
 }
 
 EMV_JNI(jint, sdkEmvTrans, (jEcFlag, jBalance, jResult), jbyteArray jEcFlag, jbyteArray jBalance, jbyteArray jResult) {
-    return emvjni::runHost(env, "sdkEmvTrans", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::OutBytes<1> ecFlag(env, jEcFlag);
         jni::OutBytes<kAmount> balance(env, jBalance);
         jni::OutBytes<1> result(env, jResult);
@@ -81,7 +81,7 @@ EMV_JNI(jint, sdkEmvTrans, (jEcFlag, jBalance, jResult), jbyteArray jEcFlag, jby
 }
 
 EMV_JNI(jint, sdkEmvBalanceQuery, (kernelType, jBalance), jint kernelType, jbyteArray jBalance) {
-    return emvjni::runHost(env, "sdkEmvBalanceQuery", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::OutBytes<kAmount> balance(env, jBalance);
         if (!jni::fitAll({balance.first(kAmount)})) return emvjni::kArgErr;
         (void)kernelType;
@@ -93,7 +93,7 @@ EMV_JNI(jint, sdkEmvBalanceQuery, (kernelType, jBalance), jint kernelType, jbyte
 
 EMV_JNI(jint, sdkEmvReadPANProc, (kernelType, jDate, jTrack2, jPan), jint kernelType, jbyteArray jDate,
         jobjectArray jTrack2, jobjectArray jPan) {
-    return emvjni::runHost(env, "sdkEmvReadPANProc", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::InBytes date(env, jDate);
         if (!date.holds(kDate) || !holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
         (void)kernelType;
@@ -103,7 +103,7 @@ EMV_JNI(jint, sdkEmvReadPANProc, (kernelType, jDate, jTrack2, jPan), jint kernel
 }
 
 EMV_JNI(jint, sdkEmvReadTransLog, (kernelType, jCount, jLogs), jint kernelType, jbyteArray jCount, jobjectArray jLogs) {
-    return emvjni::runHost(env, "sdkEmvReadTransLog", [&] {
+    return emvjni::runHost(env, method, [&] {
         jni::OutBytes<1> count(env, jCount);
         if (!jni::fitAll({count.first(1)}) || jLogs == nullptr) return emvjni::kArgErr;
         (void)kernelType;
@@ -113,7 +113,7 @@ EMV_JNI(jint, sdkEmvReadTransLog, (kernelType, jCount, jLogs), jint kernelType, 
 }
 
 EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, jbyteArray jIssuer, jint len) {
-    return emvjni::run("sdkEmvSeparateOnlineResp", [&] {
+    return emvjni::run(method, [&] {
         jni::InBytes arc(env, jArc);
         jni::InBytes issuer(env, jIssuer);
         if (!issuer.holds(len)) return emvjni::kArgErr;
@@ -122,7 +122,7 @@ EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, j
 }
 
 EMV_JNI(jint, sdkEmvGetTrack2AndPAN, (jTrack2, jPan), jobjectArray jTrack2, jobjectArray jPan) {
-    return emvjni::run("sdkEmvGetTrack2AndPAN", [&] {
+    return emvjni::run(method, [&] {
         if (!holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
         char track2[EMV_TRACK2_TEXT_MAX] = {};
         char pan[EMV_PAN_TEXT_MAX] = {};
