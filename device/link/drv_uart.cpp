@@ -101,6 +101,7 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     u8 raw[1 + 2 + kMsgBuf + 1] = {kStx};  // STX, LEN, body, LRC
     u8* frame = raw + 1;
     u8 byte = 0;
+    beginReceive();
     u32 start = sdkSysGetTimer();
     for (;;) {
         if (sdkSysGetTimerEnd(start, timeoutMs)) {

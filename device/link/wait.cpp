@@ -11,9 +11,10 @@
 namespace sp {
 namespace {
 // With the test clock, each empty wait looks at the descriptor for a moment of real time and moves
-// the test clock by the slice. The first waits of a receive look longer, so that a simulator thread
-// on a loaded machine still answers in time; once a receive has waited that long in real time,
-// silence is silence and the rest of its limit goes by quickly.
+// the test clock by the slice. The first waits of a receive are patient: they look longer and the
+// test clock stands still meanwhile, so that a simulator thread on a loaded machine still answers
+// in time under a limit of 50 ms as under one of 5 s; once a receive has waited that long in real
+// time, silence is silence and its limit goes by quickly.
 constexpr int kTestRealWaitMs = 2;
 constexpr int kTestPatientWaitMs = 20;
 constexpr u32 kTestPatientWaits = 25;  // 0.5 s of real time per receive
@@ -38,10 +39,12 @@ namespace {
 thread_local u32 tPatientLeft = 0;
 thread_local u32 tLastWaitMs = 0;
 
-int testRealWaitMs(u32 waitMs) {
+// Real milliseconds to look for; patient is set when the test clock is to stand still after it.
+int testRealWaitMs(u32 waitMs, bool& patient) {
     if (waitMs > tLastWaitMs) tPatientLeft = kTestPatientWaits;
     tLastWaitMs = waitMs;
-    if (tPatientLeft == 0) return kTestRealWaitMs;
+    patient = tPatientLeft > 0;
+    if (!patient) return kTestRealWaitMs;
     --tPatientLeft;
     return kTestPatientWaitMs;
 }
@@ -52,13 +55,14 @@ void waitFor(int fd, short events, u32 waitMs) {
         fd, events, 0
     };
     bool testClock = platform::testclock::enabled();
-    const int realMs = testClock ? testRealWaitMs(waitMs) : static_cast<int>(waitMs);
+    bool patient = false;
+    const int realMs = testClock ? testRealWaitMs(waitMs, patient) : static_cast<int>(waitMs);
     int rc;
     do {
         rc = ::poll(&p, 1, realMs);
     } while (rc < 0 && errno == EINTR);
     if (rc == 0) {
-        if (testClock) platform::sleepMs(waitMs < kTestSliceMs ? waitMs : kTestSliceMs);
+        if (testClock && !patient) platform::sleepMs(waitMs < kTestSliceMs ? waitMs : kTestSliceMs);
         return;
     }
     if (rc < 0 || (p.revents & events) == 0) {
@@ -66,6 +70,11 @@ void waitFor(int fd, short events, u32 waitMs) {
     }
 }
 }  // namespace
+
+void beginReceive() {
+    tPatientLeft = kTestPatientWaits;
+    tLastWaitMs = 0;
+}
 
 void waitReadable(int fd, u32 waitMs) { waitFor(fd, POLLIN, waitMs); }
 void waitWritable(int fd, u32 waitMs) { waitFor(fd, POLLOUT, waitMs); }

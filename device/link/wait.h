@@ -12,6 +12,8 @@ u32 remainingMs(u32 start, u32 limitMs);
 // real wait is made and the test clock moves on instead, so long limits run out at once.
 void waitReadable(int fd, u32 waitMs);
 void waitWritable(int fd, u32 waitMs);
+// A receive starts: its first waits get the test clock's patience again.
+void beginReceive();
 
 // Pause after the n-th empty poll of a device that cannot be waited on: none for the first
 // few (an SP that is about to answer costs nothing), then a growing pause.

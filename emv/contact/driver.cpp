@@ -8,6 +8,7 @@
 #include "contact/decide.h"
 #include "contact/dispatch.h"
 #include "contact/select.h"
+#include "contact/trans.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/debug.h"
@@ -16,10 +17,6 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
-
-namespace trans {
-void start(u8 kernelType);
-}
 
 namespace {
 constexpr char kKernelVersionText[] = "V2.1.4-R240606";

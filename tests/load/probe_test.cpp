@@ -25,6 +25,9 @@ class Probe : public UartLink {
 protected:
     void SetUp() override {
         UartLink::SetUp();
+        // The boot loader's 50 ms handshake limits on the test clock, which waits for the simulator
+        // thread however loaded the machine is.
+        platform::testclock::enable(true);
         sim.on(0x0C, 0x01, [](spsim::Sim&, const spsim::Command&, Bytes& body) { body = {0x00, 'V', '1', 0x00}; });
         SDK_COM_SPEED_115200 = 115200;
     }

@@ -124,6 +124,10 @@ const ToolCase kLines[] = {
     {"ThaiIdWithoutCard", {"thaiid"}, 1, "", "-1201 no card in the slot"},
     {"UnknownCardKind", {"icc", "insert", "bogus"}, 1, "", "unknown card kind 'bogus' (kinds: emv, scripted, idcard"},
     {"FirmwareFileMissing", {"firmware", "update", "/nonexistent/image.bin"}, 1, "", "cannot read /nonexistent"},
+    {"PayWithoutAmount", {"pay"}, 2, "", "--amount"},
+    {"PayAmountNotMoney", {"pay", "--amount", "12,00"}, 2, "", "--amount"},
+    {"PayUnknownIssuerAnswer", {"pay", "--amount", "1.00", "--online", "maybe"}, 2, "", "--online"},
+    {"PayWithoutCard", {"pay", "--amount", "1.00"}, 1, "", "tarvix: "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolLines, ::testing::ValuesIn(kLines),
@@ -169,6 +173,25 @@ TEST_F(Tool, PansInCardAnswersAreMasked) {
         std::string::npos)
         << o.out;
     EXPECT_EQ(o.out.find("90 01 01"), std::string::npos);
+}
+
+TEST_F(Tool, PayRunsAWholeOnlineTransactionWithAMaskedTrace) {
+    const Outcome o = tarvix({"pay", "--amount", "20.00", "--pin", "1234", "--card", "pay_online", "--trace"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    for (const char* line :
+         {"issuer: ARQC verified, answer 00", "outcome: APPROVED", "9F27 cryptogram information: 40",
+          "byte 1 bit 10  issuer authentication performed", "byte 4 bit 80  floor limit exceeded",
+          "CVM performed: plaintext PIN verified by the card", "5A PAN_5A = 476173******0010", ">> 00 20 00 80 08 **"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+    EXPECT_EQ(o.out.find("4761739001010010"), std::string::npos);
+    expectStreamsKept(o);
+}
+
+TEST_F(Tool, PayDeclinedOfflineStillCompletes) {
+    const Outcome o = tarvix({"pay", "--amount", "20.00", "--pin", "1234", "--card", "pay_decline"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    EXPECT_NE(o.out.find("outcome: DECLINED"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("8A authorisation response code: \"Z1\""), std::string::npos) << o.out;
 }
 
 TEST_F(Tool, EmptyFirmwareIsRefusedBeforeAnythingIsSent) {

@@ -78,6 +78,8 @@ std::string readEmvProfile(const std::string& nameOrPath);
 class EmvCard : public Card {
 public:
     explicit EmvCard(EmvProfile profile);
+    // The SELECT command below is a private overload; the field's select stays the base one.
+    using Card::select;
     Bytes reset() override;
     Bytes transmit(const Bytes& apdu) override;
     std::vector<Bytes> received;

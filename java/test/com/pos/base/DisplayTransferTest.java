@@ -14,10 +14,10 @@ import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
 
 /**
- * transferPicData on the twin path in a JVM of its own: its packages' 50 ms answer limit is real
- * time, which the shared JVMs' test clock would cut short.
+ * transferPicData on the twin path, on the test clock: each package's 50 ms answer limit then waits
+ * for the simulator however loaded the machine is.
  */
-class DisplayTransferOwnJvmTest {
+class DisplayTransferTest {
     private static final HexFormat HEX = HexFormat.of().withUpperCase();
     private static Path root;
 
