@@ -42,6 +42,9 @@
 #define EMV_ONLINE_DONE (-40)        /* host online step: exchange done (as 0) */
 #define EMV_GAC_ERR (-73)            /* GENERATE AC answer unusable */
 #define EMV_PAYPASS_LIMIT (-74)      /* amount above the PayPass contactless limit */
+#define EMV_MS_CCC_SW_ERR (-75)      /* mag-stripe: CCC answered with a status other than 90 00 (252) */
+#define EMV_MS_NOT_77_ERR (-76)      /* mag-stripe: CCC answer not in template 77 (183) */
+#define EMV_MS_NO_CVC3_ERR (-77)     /* mag-stripe: ATC or CVC3 missing from the CCC answer (186) */
 #define EMV_NOT_SUPPORTED (-1008)    /* the step is not built into this kernel (the device library's value) */
 
 /* Positive results of the PayPass mag-stripe flow. */
@@ -135,6 +138,12 @@ static inline const char* nalvo_error_text(int code) {
             return "GENERATE AC answer unusable";
         case EMV_PAYPASS_LIMIT:
             return "amount above the contactless limit";
+        case EMV_MS_CCC_SW_ERR:
+            return "CCC status word refused";
+        case EMV_MS_NOT_77_ERR:
+            return "CCC answer not in template 77";
+        case EMV_MS_NO_CVC3_ERR:
+            return "CCC answer without ATC or CVC3";
         case EMV_NOT_SUPPORTED:
             return "not supported by this kernel build";
         case EMV_MS_NOT_77:

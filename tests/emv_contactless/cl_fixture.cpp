@@ -39,7 +39,7 @@ void ClFixture::TearDown() {
     ContactFixture::TearDown();
 }
 
-void ClFixture::addClApp(const std::string& aid, const ClLimits& l) {
+void ClFixture::addClApp(const std::string& aid, const ClLimits& l, const std::function<void(EmvAppListRec&)>& mutate) {
     EmvAppListRec r{};
     const Bytes a = fromHex(aid);
     std::memcpy(r.ucAID, a.data(), a.size());
@@ -53,6 +53,7 @@ void ClFixture::addClApp(const std::string& aid, const ClLimits& l) {
     put(r.ucRFFLmt, l.floor);
     put(r.ucRFCVMLmt, l.cvm);
     std::memcpy(r.ucTermFloor, "\x00\x00\xC3\x50", 4);
+    if (mutate) mutate(r);
     ASSERT_EQ(SaveAppListRecFile(&r), EMV_STORE_OK);
 }
 

@@ -22,7 +22,8 @@ struct ClOutcome {
 
 class ClFixture : public ContactFixture {
 public:
-    static void addClApp(const std::string& aid, const ClLimits& limits = {});
+    static void addClApp(const std::string& aid, const ClLimits& limits = {},
+                         const std::function<void(EmvAppListRec&)>& mutate = nullptr);
     static void setAmount(unsigned long long minor);
     static ClOutcome tap();
     // Called on each re-presentation; its result is EmvCbReSwipeCard's.
