@@ -198,6 +198,45 @@ class ContactPayTest {
         assertEquals("", tag(0x9F27), "no GENERATE AC");
     }
 
+    static Stream<Arguments> choices() {
+        // the cardholder's answer, the application selected (4F)
+        return Stream.of(
+                Arguments.of(0, "A0000000041010"),
+                Arguments.of(1, "A0000000031010"),
+                Arguments.of(-1, ""));
+    }
+
+    @ParameterizedTest(name = "answer {0}")
+    @MethodSource("choices")
+    void theCardholderChoosesTheApplication(int choice, String wantAid) throws Exception {
+        String capk = EmvProbe.cardFromProfile("two_apps", "");
+        CallbackTest.init(NalvoJni.class, 1, 0);
+        loadTerminal(capk);
+        EmvApp second = ParamTlvTest.visa("A0000000041010");
+        assertEquals(0, NalvoJni.sdkEmvAddApp(second));
+        transaction("000000000100");
+        List<String> names = new ArrayList<>();
+        List<String> selected = new ArrayList<>();
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public int onSelApp(String[] offered) {
+                names.addAll(List.of(offered));
+                return choice;
+            }
+
+            @Override
+            public byte[] onExchangeApdu(byte[] apdu) {
+                if ((apdu[1] & 0xFF) == 0xA8) selected.add(tag(0x4F));
+                return EmvProbe.toProfileCard(apdu);
+            }
+        });
+        int ret = NalvoJni.sdkEmvTrans(new byte[1], new byte[6], new byte[1]);
+        assertEquals(List.of("SECOND", "FIRST"), names, "by priority (87: 01 before 02)");
+        // The application whose GET PROCESSING OPTIONS went to the card; none after a cancel.
+        assertEquals(wantAid.isEmpty() ? List.of() : List.of(wantAid), selected, "ret " + ret);
+        if (choice < 0) assertTrue(ret < 0, "a cancel ends the transaction: " + ret);
+    }
+
     static Stream<Arguments> responseCodes() {
         return Stream.of(
                 Arguments.of("two characters", "00".getBytes(StandardCharsets.US_ASCII), "", 0, "3030"),
