@@ -167,11 +167,13 @@ echo
 echo "== Java example app (com.pos.example.DeviceInfo)"
 java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo
 
-# The Java payment example on a terminal with a payment card in the slot and another in the field; the
-# answers to its questions come from stdin (application 0, PIN 1234, confirm the card).
+# The Java payment example: a payment card in the slot, then a contactless card in the field (each SP start
+# leaves that card's CA key for the app); the answers to its questions come from stdin (confirm the card,
+# PIN 1234).
 echo "== Java payment example (com.pos.example.Pay): the card in the slot, then a tap"
-restart_sp slot0=emv,field=emv
-printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contact 12.34 ||
+restart_sp slot0=emv-pay:pay_offline
+printf 'y\n1234\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contact 8.00 ||
   echo "   (payment not completed)"
-printf '0\n1234\ny\n' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contactless 5.00 ||
+restart_sp field=emv-pay:ppse_qpboc
+printf '' | java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.Pay contactless 5.00 ||
   echo "   (payment not completed)"

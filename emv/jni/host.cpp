@@ -14,6 +14,7 @@
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_tlv.h"
+#include "nalvo/emv_trans.h"
 #include "platform/platform.h"
 #include "store/store.h"
 #include "tarvix/system.h"
@@ -271,7 +272,9 @@ void EmvCoreInit(void) {
     sdkEmvSetCallBackFunc(&table);
     cmd::setHostExchange(hostExchange);
     gInit = Init::kDone;
-    sdkPrintfDebug("EMV Core Version:%s", emvjni::kKernelVersion);
+    char version[EMV_KERNEL_VERSION_MAX] = {};
+    sdkEmvKernelVersion(version);
+    sdkPrintfDebug("EMV Core Version:%s", version);
     sdkPrintfDebug("in EmvCoreInit end.\n");
 }
 

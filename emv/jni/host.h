@@ -15,8 +15,6 @@ extern char FILE_PATH[128];
 extern "C" TARVIX_API s32 GetCallBackHandler(JNIEnv* env);
 
 namespace emvjni {
-// The kernel's version text, as EmvCoreInit logs it and sdkEmvKernelVersion reports it.
-inline constexpr char kKernelVersion[] = "V2.1.4-R240606";
 // True once EmvCoreInit tried and the device did not answer (remembered until an init succeeds).
 bool coreInitFailed();
 void wipePinBlock();

@@ -8,6 +8,7 @@
 #include "jni/host.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_store.h"
+#include "nalvo/emv_trans.h"
 #include "nalvo/emv_util.h"
 #include "store/store.h"
 
@@ -209,7 +210,9 @@ void transParam(JNIEnv* env, jobject obj) {
 }  // namespace
 
 EMV_JNI(jstring, sdkEmvKernelVersion, ()) {
-    jstring s = env->NewStringUTF(emvjni::kKernelVersion);
+    char version[EMV_KERNEL_VERSION_MAX] = {};
+    sdkEmvKernelVersion(version);
+    jstring s = env->NewStringUTF(version);
     jni::clearException(env);
     return s;
 }

@@ -1,28 +1,21 @@
 // Entry points that run the card: transactions, balance, card number, transaction log and the
 // issuer's answer. Each binds the host context first (its callbacks reach Java) and checks every
 // output array before anything runs, so a transaction is never run whose result cannot be delivered.
-//
-// The transaction drivers and the services that run selection are not in this kernel build yet:
-// until they are, those entry points end with EMV_NOT_SUPPORTED after their argument checks, never
-// with a success.
 #include <cstring>
 
 #include "data/params.h"
 #include "jni/bridge.h"
 #include "jni/fields.h"
 #include "jni/host.h"
+#include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 
 namespace {
 
 constexpr std::size_t kAmount = 6;
 constexpr std::size_t kDate = 3;
-
-// The kernel step is not built into this library.
-s32 notSupported(const char* step) {
-    sdkPrintfDebug("%s is not supported by this kernel build\n", step);
-    return EMV_NOT_SUPPORTED;
-}
+constexpr std::size_t kLogMax = 255;  // the record count is one byte
+constexpr std::size_t kArcText = 3;   // two characters; a third reaches the kernel so it refuses the text
 
 // Selection refuses to start without the callback table; a failed initialisation says why.
 s32 callbacksReady() {
@@ -42,6 +35,33 @@ s32 putTexts(JNIEnv* env, jobjectArray jTrack2, const char* track2, jobjectArray
     return emvjni::setFirst(env, jTrack2, t.get()) && emvjni::setFirst(env, jPan, p.get()) ? 0 : emvjni::kArgErr;
 }
 
+// One EmvTransLog per record into the host's array; false when an object could not be made or stored.
+bool putLogs(JNIEnv* env, jobjectArray jLogs, const EmvTransLogRec* recs, std::size_t n) {
+    jni::LocalRef<jclass> cls(env, env->FindClass("com/pos/sdk/emv/EmvTransLog"));
+    if (jni::clearException(env) || cls.get() == nullptr) return false;
+    jmethodID init = env->GetMethodID(cls.get(), "<init>", "()V");
+    if (jni::clearException(env) || init == nullptr) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        jni::LocalRef<jobject> obj(env, env->NewObject(cls.get(), init));
+        if (jni::clearException(env) || obj.get() == nullptr) return false;
+        const EmvTransLogRec& r = recs[i];
+        const emvjni::Fields f{env, cls.get(), obj.get()};
+        bool ok = emvjni::NativeTojstring(f, "cardAMT", r.ucAmountAuth, sizeof r.ucAmountAuth) &&
+                  emvjni::NativeTojstring(f, "otherAMT", r.ucAmountOther, sizeof r.ucAmountOther) &&
+                  emvjni::NativeTojstring(f, "cardATC", r.ucAtc, sizeof r.ucAtc) &&
+                  emvjni::NativeTojstring(f, "termCountry", r.ucTermCountry, sizeof r.ucTermCountry) &&
+                  emvjni::NativeTojstring(f, "transCurrency", r.ucTransCurrency, sizeof r.ucTransCurrency) &&
+                  emvjni::NativeTojstring(f, "transDate", r.ucTransDate, sizeof r.ucTransDate) &&
+                  emvjni::NativeTojstring(f, "transTime", r.ucTransTime, sizeof r.ucTransTime) &&
+                  emvjni::NativeTojstring(f, "merchantName", r.ucMerchantName, sizeof r.ucMerchantName) &&
+                  emvjni::NativeTojbyte(f, "transType", r.ucTransType);
+        if (!ok) return false;
+        env->SetObjectArrayElement(jLogs, static_cast<jsize>(i), obj.get());
+        if (jni::clearException(env)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 EMV_JNI(jint, sdkEmvQTransPreProc, (jAmount), jbyteArray jAmount) {
@@ -49,7 +69,7 @@ EMV_JNI(jint, sdkEmvQTransPreProc, (jAmount), jbyteArray jAmount) {
         jni::InBytes amount(env, jAmount);
         if (!amount.holds(kAmount)) return emvjni::kArgErr;
         s32 ret = callbacksReady();
-        return ret != 0 ? ret : notSupported("sdkEmvQTransPreProc");
+        return ret != 0 ? ret : sdkEmvQTransPreProc(amount.data());
     });
 }
 
@@ -61,7 +81,7 @@ EMV_JNI(jint, sdkEmvQTrans, (jBalance, jResult, jCvm), jbyteArray jBalance, jbyt
         const auto outs = {balance.first(kAmount), result.first(1), cvm.first(1)};
         if (!jni::fitAll(outs)) return emvjni::kArgErr;
         s32 ret = callbacksReady();
-        if (ret == 0) ret = notSupported("skdEmvQTrans");
+        if (ret == 0) ret = skdEmvQTrans(balance.data(), result.data(), cvm.data());
         // The host needs the transaction result that comes with a failure too.
         return jni::copyAlways(ret, outs);
     });
@@ -75,7 +95,7 @@ EMV_JNI(jint, sdkEmvTrans, (jEcFlag, jBalance, jResult), jbyteArray jEcFlag, jby
         const auto outs = {ecFlag.first(1), balance.first(kAmount), result.first(1)};
         if (!jni::fitAll(outs)) return emvjni::kArgErr;
         s32 ret = callbacksReady();
-        if (ret == 0) ret = notSupported("EmvTrans");
+        if (ret == 0) ret = EmvTrans(ecFlag.data(), balance.data(), result.data());
         return jni::copyAlways(ret, outs);
     });
 }
@@ -84,9 +104,8 @@ EMV_JNI(jint, sdkEmvBalanceQuery, (kernelType, jBalance), jint kernelType, jbyte
     return emvjni::runHost(env, method, [&] {
         jni::OutBytes<kAmount> balance(env, jBalance);
         if (!jni::fitAll({balance.first(kAmount)})) return emvjni::kArgErr;
-        (void)kernelType;
         s32 ret = callbacksReady();
-        if (ret == 0) ret = notSupported("sdkEmvBalanceQuery");
+        if (ret == 0) ret = sdkEmvBalanceQuery(static_cast<u8>(kernelType), balance.data());
         return jni::copyBack(ret, balance.first(kAmount));
     });
 }
@@ -96,9 +115,11 @@ EMV_JNI(jint, sdkEmvReadPANProc, (kernelType, jDate, jTrack2, jPan), jint kernel
     return emvjni::runHost(env, method, [&] {
         jni::InBytes date(env, jDate);
         if (!date.holds(kDate) || !holdsStrings(env, jTrack2) || !holdsStrings(env, jPan)) return emvjni::kArgErr;
-        (void)kernelType;
         s32 ret = callbacksReady();
-        return ret != 0 ? ret : notSupported("sdkEmvReadPANProc");
+        char track2[EMV_TRACK2_TEXT_MAX] = {};
+        char pan[EMV_PAN_TEXT_MAX] = {};
+        if (ret == 0) ret = sdkEmvReadPANProc(static_cast<u8>(kernelType), date.data(), track2, pan);
+        return ret != 0 ? ret : putTexts(env, jTrack2, track2, jPan, pan);
     });
 }
 
@@ -106,9 +127,17 @@ EMV_JNI(jint, sdkEmvReadTransLog, (kernelType, jCount, jLogs), jint kernelType, 
     return emvjni::runHost(env, method, [&] {
         jni::OutBytes<1> count(env, jCount);
         if (!jni::fitAll({count.first(1)}) || jLogs == nullptr) return emvjni::kArgErr;
-        (void)kernelType;
+        const jsize room = env->GetArrayLength(jLogs);
+        const std::size_t capacity =
+            static_cast<std::size_t>(room) < kLogMax ? static_cast<std::size_t>(room) : kLogMax;
         s32 ret = callbacksReady();
-        return ret != 0 ? ret : notSupported("sdkEmvReadTransLog");
+        if (ret != 0) return ret;
+        EmvTransLogRec recs[kLogMax] = {};
+        ret = sdkEmvReadTransLog(static_cast<u8>(kernelType), count.data(), recs, static_cast<u32>(capacity));
+        if (ret != 0) return ret;
+        // The count goes out only when every record reached the host's array.
+        if (!putLogs(env, jLogs, recs, count.data()[0])) return emvjni::kNoHost;
+        return jni::copyBack(ret, {count.first(1)});
     });
 }
 
@@ -117,7 +146,11 @@ EMV_JNI(jint, sdkEmvSeparateOnlineResp, (jArc, jIssuer, len), jbyteArray jArc, j
         jni::InBytes arc(env, jArc);
         jni::InBytes issuer(env, jIssuer);
         if (!issuer.holds(len)) return emvjni::kArgErr;
-        return notSupported("sdkEmvSeparateOnlineResp");
+        // The code is text: up to its first zero byte or the array's end, terminated here.
+        char code[kArcText + 1] = {};
+        const u8* a = arc.data();
+        for (std::size_t i = 0; i < arc.size() && i < kArcText && a[i] != 0; ++i) code[i] = static_cast<char>(a[i]);
+        return sdkEmvSeparateOnlineResp(jArc != nullptr ? code : nullptr, issuer.data(), static_cast<u32>(len));
     });
 }
 

@@ -1,10 +1,13 @@
 // Native side of the kernel bridge's JVM tests: runs the bridge's default callbacks the way the
-// kernel does inside an entry point (host context bound first), reads the kernel's records, and
-// counts the JVM's JNI global references through JVMTI.
+// kernel does inside an entry point (host context bound first), reads the kernel's records, counts
+// the JVM's JNI global references through JVMTI, and plays the simulator's issuer and an in-process
+// virtual card for transactions run from Java.
 #include <jni.h>
 #include <jvmti.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "nalvo/crypto.h"
@@ -13,6 +16,8 @@
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
+#include "simcards/emv_card.h"
+#include "simcards/issuer.h"
 
 extern "C" s32 GetCallBackHandler(JNIEnv* env);
 
@@ -36,6 +41,30 @@ jint JNICALL countGlobal(jvmtiHeapReferenceKind kind, const jvmtiHeapReferenceIn
                          jlong*, jint, void* user) {
     if (kind == JVMTI_HEAP_REFERENCE_JNI_GLOBAL) ++*static_cast<jint*>(user);
     return 0;  // roots only: do not follow their references
+}
+
+std::unique_ptr<simcards::EmvCard> gCard;  // the in-process card of cardFromProfile
+
+std::string jstr(JNIEnv* env, jstring s) {
+    const char* p = env->GetStringUTFChars(s, nullptr);
+    std::string r = p != nullptr ? p : "";
+    if (p != nullptr) env->ReleaseStringUTFChars(s, p);
+    return r;
+}
+
+simcards::Bytes dictValue(u32 tag) {
+    u8 v[EMV_TLV_VALUE_MAX];
+    s32 n = 0;
+    if (sdkEmvGetTLVData(tag, v, &n) != 0) n = 0;
+    return simcards::Bytes(v, v + n);
+}
+
+std::string digits(const simcards::Bytes& b) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string s;
+    for (u8 c : b) s += {kHex[c >> 4], kHex[c & 15]};
+    while (!s.empty() && s.back() == 'F') s.pop_back();
+    return s;
 }
 
 }  // namespace
@@ -217,5 +246,54 @@ JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_globalRefs(JNIEnv* env, jcl
     jvmtiError err = ti->FollowReferences(0, nullptr, nullptr, &callbacks, &count);
     ti->DisposeEnvironment();
     return err == JVMTI_ERROR_NONE ? count : -1;
+}
+
+// The simulator's issuer (test master key) answering the authorisation request in the kernel's
+// dictionary: decision 0 approve, 1 decline, 2 referral; withUnblock adds a PIN unblock script (72,
+// identifier 11). The answer code's two characters, then the response TLV bytes.
+JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_issuerAnswer(JNIEnv* env, jclass, jint decision,
+                                                                        jboolean withUnblock) {
+    simcards::issuer::Host host;
+    host.imk = simcards::hex(simcards::issuer::kTestImk);
+    host.decision = decision == 1   ? simcards::issuer::Decision::Decline
+                    : decision == 2 ? simcards::issuer::Decision::Referral
+                                    : simcards::issuer::Decision::Approve;
+    if (withUnblock) host.scripts.push_back({0x72, 0x11, {simcards::issuer::pinUnblock()}});
+    simcards::issuer::Request r;
+    r.pan = digits(dictValue(0x5A));
+    const simcards::Bytes psn = dictValue(0x5F34);
+    r.psn = psn.empty() ? "00" : digits(psn);
+    const simcards::Bytes atc = dictValue(0x9F36);
+    r.atc = atc.size() == 2 ? static_cast<std::uint16_t>(atc[0] << 8 | atc[1]) : 0;
+    r.arqc = dictValue(0x9F26);
+    r.cdol1Data = simcards::issuer::dolData(dictValue(0x8C), dictValue);
+    const simcards::issuer::Answer a = host.authorise(r);
+    simcards::Bytes out(a.code.begin(), a.code.end());
+    out.insert(out.end(), a.tlv.begin(), a.tlv.end());
+    jbyteArray arr = env->NewByteArray(static_cast<jsize>(out.size()));
+    put(env, arr, out.data(), out.size());
+    return arr;
+}
+
+// An in-process virtual card of a profile (its name, or its text when it has several lines) and extra
+// lines after it, signed by a fresh key chain; returns the chain's CA key line (RID | index | modulus |
+// exponent | checksum).
+JNIEXPORT jstring JNICALL Java_com_pos_sdk_emv_EmvProbe_cardFromProfile(JNIEnv* env, jclass, jstring jProfile,
+                                                                        jstring jExtra) {
+    std::string text = jstr(env, jProfile);
+    if (text.find('\n') == std::string::npos) text = simcards::readEmvProfile(text);
+    text += "\n" + jstr(env, jExtra) + "\n";
+    const simcards::KeyChain chain = simcards::buildKeyChain(simcards::KeyChainSpec{}, text);
+    gCard = simcards::makeEmvCard(text, chain);
+    return env->NewStringUTF(simcards::capkLine(chain).c_str());
+}
+
+// One APDU to the in-process card: its answer with the status word.
+JNIEXPORT jbyteArray JNICALL Java_com_pos_sdk_emv_EmvProbe_toProfileCard(JNIEnv* env, jclass, jbyteArray jApdu) {
+    if (!gCard) return nullptr;
+    const simcards::Bytes rsp = gCard->transmit(bytes(env, jApdu));
+    jbyteArray arr = env->NewByteArray(static_cast<jsize>(rsp.size()));
+    put(env, arr, rsp.data(), rsp.size());
+    return arr;
 }
 }

@@ -1,5 +1,6 @@
 package com.pos.example;
 
+import com.pos.base.TarvixJni;
 import com.pos.sdk.emv.EmvApp;
 import com.pos.sdk.emv.EmvCallbacks;
 import com.pos.sdk.emv.EmvCapk;
@@ -9,15 +10,19 @@ import com.pos.sdk.emv.base.NalvoJni;
 import java.io.IOException;
 import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
 import java.time.LocalDateTime;
 import java.util.Arrays;
 
 /**
  * Example app: one card payment. Initialises the terminal, loads an application and a CA key, takes the card
  * in the slot ({@code contact}) or a tap ({@code contactless}), answers the kernel's questions from the
- * console (at the end of the input each question takes its default) and prints the outcome.
+ * console (at the end of the input each question takes its default) and prints the outcome with the card's
+ * cryptogram, TVR, TSI and CVM result. The CA key is the one the simulator leaves in
+ * {@code $TARVIX_SYSROOT/emv-capk} for its payment cards (a demonstration key otherwise).
  *
- * <pre>java -cp tarvix-sdk.jar com.pos.example.Pay contact 12.34</pre>
+ * <pre>java -cp tarvix-sdk.jar com.pos.example.Pay contact 8.00</pre>
  */
 public final class Pay {
     private Pay() {}
@@ -107,9 +112,10 @@ public final class Pay {
 
         @Override
         public int onOnlineProc() {
-            System.out.println("  authorisation request sent; the demo host approves (response code 00)");
-            byte[] issuer = {(byte) 0x91, 0x0A, 1, 2, 3, 4, 5, 6, 7, 8, 0x30, 0x30};
-            return NalvoJni.sdkEmvSeparateOnlineResp("00".getBytes(StandardCharsets.US_ASCII), issuer, issuer.length);
+            // The demo has no issuer keys: it approves without an ARPC, so no issuer authentication is done.
+            System.out.println("  authorisation request sent; the demo host approves (response code 00, no ARPC)");
+            byte[] none = new byte[0];
+            return NalvoJni.sdkEmvSeparateOnlineResp("00".getBytes(StandardCharsets.US_ASCII), none, 0);
         }
     }
 
@@ -121,8 +127,6 @@ public final class Pay {
                 return "callback or host method missing";
             case -3:
                 return "bad argument";
-            case -1008:
-                return "not supported by this kernel build";
             default:
                 return "kernel result";
         }
@@ -139,6 +143,64 @@ public final class Pay {
         }
     }
 
+    /** RID | index | modulus | exponent | checksum of the simulator's payment cards, or null. */
+    private static String[] simulatorCaKey() {
+        String root = System.getenv("TARVIX_SYSROOT");
+        if (root == null) return null;
+        try {
+            String[] f = Files.readString(Path.of(root, "emv-capk")).trim().split("\\|");
+            for (int i = 0; i < f.length; i++) f[i] = f[i].replaceAll("\\s", "").toUpperCase();
+            return f.length >= 4 ? f : null;
+        } catch (IOException e) {
+            return null;
+        }
+    }
+
+    private static void addCaKey(String rid, String[] ca) {
+        EmvCapk key = new EmvCapk();
+        key.rid = rid;
+        key.hashIndicator = 1;
+        key.capkIndicator = 1;
+        key.expDate = "20301231";
+        if (ca != null) {
+            key.keyID = (byte) Integer.parseInt(ca[1], 16);
+            key.modul = ca[2];
+            key.exponent = ca[3];
+        } else {
+            key.keyID = (byte) 0x92;
+            StringBuilder modulus = new StringBuilder();
+            for (int i = 0; i < 176; i++) modulus.append(String.format("%02X", 0x80 | (i * 37 & 0x7F)));
+            key.modul = modulus.toString(); // a demonstration key, not an issuer's
+            key.exponent = "03";
+        }
+        System.out.println("sdkEmvAddCapk " + rid + ": " + NalvoJni.sdkEmvAddCapk(key));
+    }
+
+    private static void addApp(String aid) {
+        EmvApp app = new EmvApp();
+        app.aid = aid;
+        app.selFlag = 1;
+        app.floorLimit = 100000; // 1000.00
+        app.tacDefault = "DC4000A800";
+        app.tacDenial = "0010000000";
+        app.tacOnline = "DC4004F800";
+        app.dDOL = "9F3704";
+        app.version = "008C";
+        app.clTransLimit = "000000100000";
+        app.clOfflineLimit = "000000050000";
+        app.clCVMLimit = "000000030000";
+        System.out.println("sdkEmvAddApp " + aid + ": " + NalvoJni.sdkEmvAddApp(app));
+    }
+
+    private static String tag(int tag) {
+        byte[] v = new byte[256];
+        int[] len = {0};
+        if (NalvoJni.sdkEmvGetTLVData(tag, v, len) != 0) return "-";
+        StringBuilder s = new StringBuilder();
+        for (int i = 0; i < len[0]; i++) s.append(String.format("%02X", v[i]));
+        return s.toString();
+    }
+
     static void loadParameters() {
         EmvTermParam.ifd = "DEMO0001";
         EmvTermParam.terminalCountry = "0156";
@@ -150,34 +212,19 @@ public final class Pay {
         EmvTermParam.termID = "DEMO0001";
         EmvTermParam.tranCurrCode = "0156";
         EmvTermParam.tranCurrExp = 2;
+        EmvTermParam.rfTxnLmtFlg = 1;
+        EmvTermParam.rfFLmtFlg = 1;
+        EmvTermParam.rfCVMLmtFlg = 1;
         NalvoJni.sdkEmvCoreInit();
 
         NalvoJni.sdkEmvDelAllApp();
-        EmvApp app = new EmvApp();
-        app.aid = "A0000000031010";
-        app.floorLimit = 0;
-        app.tacDefault = "DC4000A800";
-        app.tacDenial = "0010000000";
-        app.tacOnline = "DC4004F800";
-        app.dDOL = "9F3704";
-        app.version = "008C";
-        app.clTransLimit = "000000100000";
-        app.clOfflineLimit = "000000000000";
-        app.clCVMLimit = "000000010000";
-        System.out.println("sdkEmvAddApp: " + NalvoJni.sdkEmvAddApp(app));
-
+        addApp("A0000000031010");
+        addApp("A000000333010101");
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = "A000000003";
-        key.keyID = (byte) 0x92;
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        StringBuilder modulus = new StringBuilder();
-        for (int i = 0; i < 176; i++) modulus.append(String.format("%02X", 0x80 | (i * 37 & 0x7F)));
-        key.modul = modulus.toString(); // a demonstration key, not an issuer's
-        key.exponent = "03";
-        key.expDate = "20301231";
-        System.out.println("sdkEmvAddCapk: " + NalvoJni.sdkEmvAddCapk(key));
+        String[] ca = simulatorCaKey();
+        // The simulator signs its contactless card with the same chain under its own RID.
+        addCaKey("A000000003", ca);
+        addCaKey("A000000333", ca);
         System.out.println("applications: " + NalvoJni.sdkEmvGetAppNum() + ", CA keys: " + NalvoJni.sdkEmvGetCapkNum());
     }
 
@@ -205,6 +252,14 @@ public final class Pay {
         int ret;
         if (contactless) {
             System.out.println("tap the card (the virtual SP has one in its field)");
+            byte[] type = new byte[1];
+            byte[] uidLen = new byte[1];
+            byte[] infoLen = new byte[1];
+            int[] atsLen = {0};
+            TarvixJni.sdkRfPowerOn();
+            System.out.println("sdkRfSearchCard: " + TarvixJni.sdkRfSearchCard(0, type, uidLen, new byte[16], infoLen,
+                    new byte[64]));
+            System.out.println("sdkRfCpuReset: " + TarvixJni.sdkRfCpuReset(atsLen, new byte[64]));
             byte[] amount = new byte[6];
             for (int i = 0; i < 6; i++) amount[i] = (byte) Integer.parseInt(p.amountAuth.substring(2 * i, 2 * i + 2), 16);
             ret = NalvoJni.sdkEmvQTransPreProc(amount);
@@ -215,10 +270,13 @@ public final class Pay {
             }
         } else {
             System.out.println("insert the card (the virtual SP has one in slot 0)");
+            System.out.println("sdkIccReset: " + TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
             ret = NalvoJni.sdkEmvTrans(new byte[1], balance, result);
             System.out.println("sdkEmvTrans: " + ret + " (" + text(ret) + ")");
         }
         System.out.println("outcome: " + (ret == 0 ? outcome(result[0]) : "not completed"));
+        System.out.println("cryptogram (9F27) " + tag(0x9F27) + ", response code (8A) " + tag(0x8A) + ", TVR " + tag(0x95)
+                + ", TSI " + tag(0x9B) + ", CVM result (9F34) " + tag(0x9F34));
         System.exit(ret == 0 ? 0 : 1);
     }
 }

@@ -385,8 +385,17 @@ class CallbackTest {
         assertEquals(-1, EmvProbe.onlineProc(), "the default host did not go online");
     }
 
+    /** Transaction parameters whose date (month 13) the kernel refuses before it reaches the card (-13). */
+    static void refusedDate() {
+        EmvTransParam p = new EmvTransParam();
+        p.transDate = "251321";
+        p.amountAuth = "000000000100";
+        NalvoJni.sdkEmvTransParamInit(p);
+    }
+
     @Test
     void anEntryPointCalledFromACallbackHandsTheContextBack() {
+        refusedDate();
         NalvoJni.setCallbacks(new EmvCallbacks() {
             @Override
             public int onSelApp(String[] names) {
@@ -401,7 +410,7 @@ class CallbackTest {
             }
         });
         assertEquals(7, EmvProbe.selectThenConfirm("6222".getBytes(StandardCharsets.US_ASCII)));
-        assertEquals(List.of("trans -1008", "confirm 6222"), asked);
+        assertEquals(List.of("trans -13", "confirm 6222"), asked);
     }
 
     @Test
@@ -422,16 +431,18 @@ class CallbackTest {
     }
 
     @Test
-    void transactionsCheckTheirArraysAndReportTheFlowsMissing() {
+    void transactionsCheckTheirArraysBeforeTheKernelRuns() {
+        refusedDate();
         record Case(String what, int expected, byte[] ec, byte[] balance, byte[] result) {}
         Case[] cases = {
             new Case("short balance", -3, new byte[1], new byte[5], new byte[1]),
             new Case("null result", -3, new byte[1], new byte[6], null),
-            new Case("all present", -1008, new byte[] {9}, new byte[6], new byte[] {9}),
+            new Case("all present: the kernel's own refusal", -13, new byte[] {9}, new byte[6], new byte[] {9}),
         };
         for (Case c : cases) assertEquals(c.expected, NalvoJni.sdkEmvTrans(c.ec, c.balance, c.result), c.what);
         byte[] result = {9};
-        assertEquals(-1008, NalvoJni.sdkEmvQTrans(new byte[6], result, new byte[1]));
+        // The contactless driver refuses a transaction not set up for it (kernel type 0).
+        assertEquals(-24, NalvoJni.sdkEmvQTrans(new byte[6], result, new byte[1]));
         assertEquals(0, result[0], "the outputs are copied whatever the result");
         assertEquals(-3, NalvoJni.sdkEmvQTransPreProc(new byte[5]));
         assertEquals(-3, NalvoJni.sdkEmvReadTransLog(0, new byte[1], null));

@@ -49,6 +49,18 @@ final class EmvProbe {
 
     static native int globalRefs();
 
+    /**
+     * The simulator's issuer answering the authorisation request now in the kernel (decision 0 approve,
+     * 1 decline, 2 referral; optionally with a PIN unblock script): the code's two characters, then the TLV bytes.
+     */
+    static native byte[] issuerAnswer(int decision, boolean withUnblock);
+
+    /** An in-process virtual card of a profile (its name or its text) and extra lines; returns its CA key line. */
+    static native String cardFromProfile(String profile, String extra);
+
+    /** One APDU to the card of cardFromProfile. */
+    static native byte[] toProfileCard(byte[] apdu);
+
     static byte[] hex(String s) {
         return HEX.parseHex(s);
     }
