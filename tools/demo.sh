@@ -137,6 +137,14 @@ restart_sp slot0=emv-pay:pay_scripts
 "$BUILD/bin/tarvix" pay --amount 25.00 --pin 1234 --online approve --script unblock --receipt
 echo
 
+echo "== tarvix tap (a contactless qPBOC card: the card approves in GPO, fDDA confirms: offline approval)"
+restart_sp field=emv-tap:ppse_qpboc
+"$BUILD/bin/tarvix" tap --amount 10.00
+echo "== tarvix tap (a card whose first listed application asks for an online authorisation)"
+restart_sp field=emv-tap:ppse_ties
+"$BUILD/bin/tarvix" tap --amount 30.00
+echo
+
 echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
 restart_sp field=desfire:demo-desfire
 DF_KEY=aes:0:00000000000000000000000000000000

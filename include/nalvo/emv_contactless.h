@@ -38,6 +38,9 @@ TARVIX_API s32 sdkEmvQGetCVMType(void);
  * (same PAN), EXTERNAL AUTHENTICATE with 91 and the issuer scripts. 0, -1, -4, -6, -21 (another card),
  * -73, or a selection failure. */
 TARVIX_API s32 sdkEmvQIssuerUpdateProcessing(void);
+/* 1 when the reader announces issuer update (TTQ byte 3 0x80) and the issuer's answer (separated here,
+ * see sdkEmvSeparateOnlineResp) carries 91, 71 or 72; else 0. */
+TARVIX_API s32 sdkEmvQIssuerUpdateIsNeed(const char* pcCode, const u8* pucResp, u32 uiLen);
 
 /* PayPass M/Chip steps. */
 TARVIX_API s32 sdkPaypassSelODAMethod(void);

@@ -40,6 +40,25 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
         }
         return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
     }
+    if (kind.rfind("emv-tap:", 0) == 0) {
+        // A contactless card of a profile; its CA key goes to the sysroot under the RID of its last
+        // application.
+        const std::string profile = readEmvProfile(kind.substr(8));
+        KeyChain chain = buildKeyChain(KeyChainSpec{}, profile);
+        const EmvProfile parsed = parseEmvProfile(profile, chain.vars);
+        if (!parsed.files.empty() && parsed.files.back().name.size() >= 5) {
+            chain.rid = Bytes(parsed.files.back().name.begin(), parsed.files.back().name.begin() + 5);
+            Bytes sum = chain.rid;
+            sum.push_back(chain.index);
+            sum.insert(sum.end(), chain.ca.n.begin(), chain.ca.n.end());
+            sum.insert(sum.end(), chain.ca.e.begin(), chain.ca.e.end());
+            chain.checksum = sha1(sum);
+        }
+        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
+            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
+        }
+        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+    }
     if (kind == "scripted") return std::make_shared<ScriptedCard>();
     if (kind == "idcard") return std::make_shared<IdentityCard>();
     if (kind == "thaiid") return std::make_shared<ThaiIdCard>();
@@ -57,6 +76,8 @@ const std::vector<CardKind>& cardKinds() {
              "EMV contact card from the pse_dda profile, signed by a fresh key chain (CA key in "
              "$TARVIX_SYSROOT/emv-capk)"},
             {"emv-pay:PROFILE", "EMV contact card of a sim/cards/profiles/pay_*.emv profile, fresh key chain"},
+            {"emv-tap:PROFILE",
+             "EMV contactless card of a sim/cards/profiles/ppse_* or paypass_* profile, fresh key chain"},
         };
         // Memory cards come from the profile rows; "NAME:STORE" keeps the memory between runs.
         static std::vector<std::string> what;

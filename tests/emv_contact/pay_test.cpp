@@ -517,6 +517,26 @@ const PayCase kCases[] = {
      {EMV_EC_ONLINE, 0x00, "00 00", Z5, "E0 00", "1F 03 00", "", "GAC 80"},
      "000000000000",
      "pay_ec"},
+    {"ec_offline_only_terminal_declines_an_amount_above_the_balance", "", ecApp,
+     [](EmvTermParam& t, EmvTransParam& x) {
+         t.ucTermType = 0x23;
+         x.ucEcTerminalSupportIndicator = 1;
+     },
+     "000000015000", {}, nullptr, "", {0, 0x00, kZ1, Z5, "E0 00", "1F 03 02", "", "GAC 00"}, "000000000000", "pay_ec"},
+    {"ec_card_on_the_exception_file_ends_with_z1", "", ecApp,
+     [](EmvTermParam&, EmvTransParam& x) {
+         x.ucEcTerminalSupportIndicator = 1;
+         gPayer.onException = true;
+     },
+     "000000001000", {}, nullptr, "", {EMV_EXCEPTION_FILE, 0x00, kZ1, "10 00 00 00 00", "C0 00", "1F 03 02", "", ""},
+     "000000000000", "pay_ec"},
+    {"ec_application_forced_online_ends_with_36", "", ecApp,
+     [](EmvTermParam&, EmvTransParam& x) {
+         x.ucEcTerminalSupportIndicator = 1;
+         x.ucIsForceOnline = 1;
+     },
+     "000000001000", {}, nullptr, "", {EMV_EC_FORCED, 0x00, "00 00", "00 00 00 08 00", "E0 00", "1F 03 02", "", "GAC 80"},
+     "000000000000", "pay_ec"},
 };
 
 void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }

@@ -109,3 +109,38 @@ TEST_F(Services, OnlinePinKeepsThePinBlockUntilTheNextTransaction) {
 }
 }  // namespace
 }  // namespace emvtest
+
+namespace emvtest {
+namespace {
+class UpCard : public PayFixture {
+protected:
+    void SetUp() override {
+        PayFixture::SetUp();
+        mobile.on(simcards::hex("00 A4 04 00 0F A0 00 00 03 33 43 55 50 2D 4D 4F 42 49 4C 45"), simcards::hex("90 00"));
+        mobile.on(simcards::hex("00 B0 82"), simcards::hex("01 02 03 04 05 06 07 08 09 0A 0B 0C 90 00"));
+        mobile.on(simcards::hex("00 B0 83"), simcards::hex("AA BB 90 00"));
+        _gtEmvCallback.EmvCbExchangeApdu = simcards::plug(simcards::Plug::kContact, &mobile);
+    }
+    simcards::ScriptedCard mobile;
+};
+
+TEST_F(UpCard, RecordHoldsTheCardInfoTheInputAndTheFile) {
+    simcards::Bytes info(116, 0x11);
+    info.push_back(0x90);
+    info.push_back(0x00);
+    mobile.on(simcards::hex("80 F8 02"), info);
+    u8 record[EMV_MOBILE_CARD_REC] = {};
+    EXPECT_EQ(sdkReadUpCard(reinterpret_cast<const u8*>("\x01\x02\x03\x04\x05\x06\x07"), record), 0);
+    EXPECT_EQ(toHex(record + 114, 2 + 7 + 10), "11 11 01 02 03 04 05 06 07 01 02 03 04 05 06 07 08 09 0A");
+    EXPECT_EQ(toHex(mobile.received.back()), "80 F8 02 00 08 01 02 03 04 05 06 07 80");
+}
+
+TEST_F(UpCard, RefusedCommandGivesItsResultAndLeavesTheRecord) {
+    mobile.on(simcards::hex("80 F8 02"), simcards::hex("6A 82"));
+    u8 record[EMV_MOBILE_CARD_REC];
+    std::memset(record, 0xEE, sizeof record);
+    EXPECT_EQ(sdkReadUpCard(reinterpret_cast<const u8*>("\x01\x02\x03\x04\x05\x06\x07"), record), EMV_SW_REFUSED);
+    EXPECT_EQ(record[0], 0xEE);
+}
+}  // namespace
+}  // namespace emvtest

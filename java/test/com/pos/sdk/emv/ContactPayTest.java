@@ -43,23 +43,13 @@ class ContactPayTest {
 
     /** The terminal application for A0000000031010 (no random selection) and the card's CA key. */
     static void loadTerminal(String capkLine) {
-        String[] ca = capkLine.trim().split("\\|");
-        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
         NalvoJni.sdkEmvDelAllApp();
         EmvApp app = ParamTlvTest.visa("A0000000031010");
         app.targetPer = 0;
         app.maxTargetPer = 0;
         assertEquals(0, NalvoJni.sdkEmvAddApp(app));
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = ca[0];
-        key.keyID = (byte) Integer.parseInt(ca[1], 16);
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        key.modul = ca[2];
-        key.exponent = ca[3];
-        key.expDate = "20301231";
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capkLine, null)));
     }
 
     static void transaction(String amount) {
@@ -196,6 +186,45 @@ class ContactPayTest {
         assertEquals(-5, NalvoJni.sdkEmvTrans(new byte[1], new byte[6], new byte[1]));
         assertEquals("confirm 16", String.join(", ", host.asked));
         assertEquals("", tag(0x9F27), "no GENERATE AC");
+    }
+
+    static Stream<Arguments> choices() {
+        // the cardholder's answer, the application selected (4F)
+        return Stream.of(
+                Arguments.of(0, "A0000000041010"),
+                Arguments.of(1, "A0000000031010"),
+                Arguments.of(-1, ""));
+    }
+
+    @ParameterizedTest(name = "answer {0}")
+    @MethodSource("choices")
+    void theCardholderChoosesTheApplication(int choice, String wantAid) throws Exception {
+        String capk = EmvProbe.cardFromProfile("two_apps", "");
+        CallbackTest.init(NalvoJni.class, 1, 0);
+        loadTerminal(capk);
+        EmvApp second = ParamTlvTest.visa("A0000000041010");
+        assertEquals(0, NalvoJni.sdkEmvAddApp(second));
+        transaction("000000000100");
+        List<String> names = new ArrayList<>();
+        List<String> selected = new ArrayList<>();
+        NalvoJni.setCallbacks(new EmvCallbacks() {
+            @Override
+            public int onSelApp(String[] offered) {
+                names.addAll(List.of(offered));
+                return choice;
+            }
+
+            @Override
+            public byte[] onExchangeApdu(byte[] apdu) {
+                if ((apdu[1] & 0xFF) == 0xA8) selected.add(tag(0x4F));
+                return EmvProbe.toProfileCard(apdu);
+            }
+        });
+        int ret = NalvoJni.sdkEmvTrans(new byte[1], new byte[6], new byte[1]);
+        assertEquals(List.of("SECOND", "FIRST"), names, "by priority (87: 01 before 02)");
+        // The application whose GET PROCESSING OPTIONS went to the card; none after a cancel.
+        assertEquals(wantAid.isEmpty() ? List.of() : List.of(wantAid), selected, "ret " + ret);
+        if (choice < 0) assertTrue(ret < 0, "a cancel ends the transaction: " + ret);
     }
 
     static Stream<Arguments> responseCodes() {

@@ -3,7 +3,9 @@ package com.pos.sdk.emv;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import com.pos.base.TarvixJni;
 import com.pos.sdk.emv.base.NalvoJni;
+import java.nio.file.Files;
 import java.util.concurrent.atomic.AtomicInteger;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
@@ -40,8 +42,7 @@ class ContactlessTapTest {
 
     /** A reader with contactless limits 1000.00 / 500.00 / 300.00, the card's CA key, the card in the field. */
     static AtomicInteger reader(String extra, int nativeNfc) throws Exception {
-        String[] ca = EmvProbe.cardFromProfile("ppse_qpboc", extra).trim().split("\\|");
-        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
+        String capk = EmvProbe.cardFromProfile("ppse_qpboc", extra);
         EmvTermParam.rfTxnLmtFlg = 1;
         EmvTermParam.rfFLmtFlg = 1;
         EmvTermParam.rfCVMLmtFlg = 1;
@@ -56,15 +57,8 @@ class ContactlessTapTest {
         app.clCVMLimit = "000000030000";
         assertEquals(0, NalvoJni.sdkEmvAddApp(app));
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = AID.substring(0, 10); // the chain is the card's whatever RID its line names
-        key.keyID = (byte) Integer.parseInt(ca[1], 16);
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        key.modul = ca[2];
-        key.exponent = ca[3];
-        key.expDate = "20301231";
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        // The chain signs the card whatever RID its line names.
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
         AtomicInteger exchanges = new AtomicInteger();
         AtomicInteger transmits = new AtomicInteger();
         NalvoJni.setCallbacks(new EmvCallbacks() {
@@ -149,6 +143,35 @@ class ContactlessTapTest {
         reader("", 0);
         tapParams("000000001000");
         assertEquals(want, NalvoJni.sdkEmvQTransPreProc(amount));
+    }
+
+    @Test
+    void aTapThroughTheDeviceLibrary() throws Exception {
+        EmvProbe.insertCard(-1, "emv-pay:ppse_qpboc");
+        try {
+            String capk = Files.readString(EmvProbe.sysroot().resolve("emv-capk"));
+            reader("", 0); // the in-process card only provides the terminal set-up here
+            NalvoJni.sdkEmvDelAllCapk();
+            assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
+            CallbackTest.init(NalvoJni.class, 0, 0);
+            NalvoJni.setCallbacks(null);
+            assertEquals(0, TarvixJni.sdkRfPowerOn());
+            assertEquals(0, TarvixJni.sdkRfSearchCard(0, new byte[1], new byte[1], new byte[16], new byte[1],
+                    new byte[64]));
+            assertEquals(0, TarvixJni.sdkRfCpuReset(new int[1], new byte[64]));
+            tapParams("000000001000");
+            byte[] balance = new byte[6];
+            byte[] result = {(byte) 0xEE};
+            byte[] cvm = {(byte) 0xEE};
+            assertEquals(0, NalvoJni.sdkEmvQTrans(balance, result, cvm));
+            assertEquals(0x40, result[0] & 0xFF);
+            assertEquals(0, cvm[0]);
+            assertEquals("40", tag(0x9F27));
+            assertEquals("000000010000", EmvProbe.hex(balance, 0, 6));
+        } finally {
+            TarvixJni.sdkRfPowerDown();
+            EmvProbe.insertCard(-1, "");
+        }
     }
 
     @Test
