@@ -162,7 +162,7 @@ s32 runSteps(u8* result) {
         // The EC application cannot go online; the host ends the transaction as EmvTrans does.
         _gucTransResult = EMV_TRANS_DECLINED;
         *result = EMV_TRANS_DECLINED;
-        return EMV_EC_ONLINE;
+        return _gtEmvTransParam.ucIsForceOnline != 0 ? EMV_EC_FORCED : EMV_EC_ONLINE;
     }
     if (r == 0 && *result == EMV_TRANS_ONLINE) {
         _gtEmvTransParam.ucEcTerminalSupportIndicator = 0;

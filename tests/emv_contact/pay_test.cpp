@@ -530,6 +530,13 @@ const PayCase kCases[] = {
      },
      "000000001000", {}, nullptr, "", {EMV_EXCEPTION_FILE, 0x00, kZ1, "10 00 00 00 00", "C0 00", "1F 03 02", "", ""},
      "000000000000", "pay_ec"},
+    {"ec_application_forced_online_ends_with_36", "", ecApp,
+     [](EmvTermParam&, EmvTransParam& x) {
+         x.ucEcTerminalSupportIndicator = 1;
+         x.ucIsForceOnline = 1;
+     },
+     "000000001000", {}, nullptr, "", {EMV_EC_FORCED, 0x00, "00 00", "00 00 00 08 00", "E0 00", "1F 03 02", "", "GAC 80"},
+     "000000000000", "pay_ec"},
 };
 
 void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }

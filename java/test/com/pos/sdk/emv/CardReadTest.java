@@ -35,8 +35,8 @@ class CardReadTest {
     void aDdaCardIsSelectedReadAndAuthenticated(String route) throws Exception {
         EmvProbe.insertCard(0, "emv-dda");
         // RID | index | modulus | exponent | checksum, as an acquirer hands the CA key over.
-        String[] ca = Files.readString(EmvProbe.sysroot().resolve("emv-capk")).trim().split("\\|");
-        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
+        String line = Files.readString(EmvProbe.sysroot().resolve("emv-capk"));
+        String[] ca = EmvProbe.caFields(line);
 
         AtomicInteger hostApdus = new AtomicInteger();
         boolean viaApp = route.equals("app callback");
@@ -53,15 +53,7 @@ class CardReadTest {
         NalvoJni.sdkEmvDelAllApp();
         assertEquals(0, NalvoJni.sdkEmvAddApp(ParamTlvTest.visa("A0000000031010")));
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = ca[0];
-        key.keyID = (byte) Integer.parseInt(ca[1], 16);
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        key.modul = ca[2];
-        key.exponent = ca[3];
-        key.expDate = "20301231";
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(line, null)));
         byte[] tlv = new byte[1024];
         int[] len = {0};
         assertEquals(0, NalvoJni.sdkEmvGetCapkTLVList(0, tlv, len));

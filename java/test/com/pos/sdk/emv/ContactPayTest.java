@@ -43,23 +43,13 @@ class ContactPayTest {
 
     /** The terminal application for A0000000031010 (no random selection) and the card's CA key. */
     static void loadTerminal(String capkLine) {
-        String[] ca = capkLine.trim().split("\\|");
-        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
         NalvoJni.sdkEmvDelAllApp();
         EmvApp app = ParamTlvTest.visa("A0000000031010");
         app.targetPer = 0;
         app.maxTargetPer = 0;
         assertEquals(0, NalvoJni.sdkEmvAddApp(app));
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = ca[0];
-        key.keyID = (byte) Integer.parseInt(ca[1], 16);
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        key.modul = ca[2];
-        key.exponent = ca[3];
-        key.expDate = "20301231";
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capkLine, null)));
     }
 
     static void transaction(String amount) {

@@ -42,8 +42,7 @@ class ContactlessTapTest {
 
     /** A reader with contactless limits 1000.00 / 500.00 / 300.00, the card's CA key, the card in the field. */
     static AtomicInteger reader(String extra, int nativeNfc) throws Exception {
-        String[] ca = EmvProbe.cardFromProfile("ppse_qpboc", extra).trim().split("\\|");
-        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
+        String capk = EmvProbe.cardFromProfile("ppse_qpboc", extra);
         EmvTermParam.rfTxnLmtFlg = 1;
         EmvTermParam.rfFLmtFlg = 1;
         EmvTermParam.rfCVMLmtFlg = 1;
@@ -58,15 +57,8 @@ class ContactlessTapTest {
         app.clCVMLimit = "000000030000";
         assertEquals(0, NalvoJni.sdkEmvAddApp(app));
         NalvoJni.sdkEmvDelAllCapk();
-        EmvCapk key = new EmvCapk();
-        key.rid = AID.substring(0, 10); // the chain is the card's whatever RID its line names
-        key.keyID = (byte) Integer.parseInt(ca[1], 16);
-        key.hashIndicator = 1;
-        key.capkIndicator = 1;
-        key.modul = ca[2];
-        key.exponent = ca[3];
-        key.expDate = "20301231";
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+        // The chain signs the card whatever RID its line names.
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
         AtomicInteger exchanges = new AtomicInteger();
         AtomicInteger transmits = new AtomicInteger();
         NalvoJni.setCallbacks(new EmvCallbacks() {
@@ -160,17 +152,7 @@ class ContactlessTapTest {
             String capk = Files.readString(EmvProbe.sysroot().resolve("emv-capk"));
             reader("", 0); // the in-process card only provides the terminal set-up here
             NalvoJni.sdkEmvDelAllCapk();
-            String[] ca = capk.trim().split("\\|");
-            for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
-            EmvCapk key = new EmvCapk();
-            key.rid = AID.substring(0, 10);
-            key.keyID = (byte) Integer.parseInt(ca[1], 16);
-            key.hashIndicator = 1;
-            key.capkIndicator = 1;
-            key.modul = ca[2];
-            key.exponent = ca[3];
-            key.expDate = "20301231";
-            assertEquals(0, NalvoJni.sdkEmvAddCapk(key));
+            assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
             CallbackTest.init(NalvoJni.class, 0, 0);
             NalvoJni.setCallbacks(null);
             assertEquals(0, TarvixJni.sdkRfPowerOn());

@@ -61,6 +61,27 @@ final class EmvProbe {
     /** One APDU to the card of cardFromProfile. */
     static native byte[] toProfileCard(byte[] apdu);
 
+    /** A CA key line (RID | index | modulus | exponent | checksum) split into its upper-case hex fields. */
+    static String[] caFields(String line) {
+        String[] ca = line.trim().split("\\|");
+        for (int i = 0; i < ca.length; i++) ca[i] = ca[i].replaceAll("\\s", "").toUpperCase();
+        return ca;
+    }
+
+    /** The CA key of a line as the host hands it over, under the given RID (null: the line's own). */
+    static EmvCapk caKey(String line, String rid) {
+        String[] ca = caFields(line);
+        EmvCapk key = new EmvCapk();
+        key.rid = rid != null ? rid : ca[0];
+        key.keyID = (byte) Integer.parseInt(ca[1], 16);
+        key.hashIndicator = 1;
+        key.capkIndicator = 1;
+        key.modul = ca[2];
+        key.exponent = ca[3];
+        key.expDate = "20301231";
+        return key;
+    }
+
     static byte[] hex(String s) {
         return HEX.parseHex(s);
     }
