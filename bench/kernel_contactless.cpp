@@ -64,7 +64,15 @@ void install(Setup& s, const char* profile, const char* aid, u8 aidLen, const ch
     spec.caBits = 1984;
     spec.issuerBits = 1408;
     spec.iccBits = 1024;
-    const std::string text = simcards::readEmvProfile(profile);
+    std::string text = simcards::readEmvProfile(profile);
+    // A 1984-bit CA key's issuer certificate needs a record of its own.
+    const std::string joined = "record 2 1 ${8F} ${90} ${92} ${9F32}\nrecord 2 2 ${9F46} ${9F47} ${9F48}";
+    if (const std::size_t at = text.find(joined); at != std::string::npos) {
+        text.replace(at, joined.size(),
+                     "record 2 1 ${90}\nrecord 2 2 ${8F} ${92} ${9F32}\nrecord 2 3 ${9F46} ${9F47} ${9F48}");
+        const std::string afl = "10 01 02 00 18", split = "10 01 03 00 18";
+        text.replace(text.find(afl), afl.size(), split);
+    }
     s.chain = simcards::buildKeyChain(spec, text);
     s.card = simcards::makeEmvCard(text, s.chain);
     DeleteAppListRecFile();

@@ -11,7 +11,7 @@ namespace {
 // A GPO answer of the ppse_qpboc card with the card's decision in IAD byte 5, a CTQ and its 9F69.
 std::string gpo(const std::string& iad5, const std::string& ctq = "00 00",
                 const std::string& auth = "9F69( 01 11 22 33 44 00 00 00 )", const std::string& more = "") {
-    return "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 03 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 "
+    return "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 02 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 "
            "88 ) 9F10( 07 01 01 03 " +
            iad5 + " 00 00 ) 57( ${PAN} D4 91 22 01 ) 9F6C( " + ctq + " ) " + auth + " 9F5D( 00 00 00 01 00 00 ) " +
            more + ")\n";
@@ -107,7 +107,7 @@ const TapCase kTaps[] = {
     {"short_9f69_fails_fdda", gpo(kTc, "00 00", "9F69( 01 11 22 33 )"), nullptr, EMV_AUTH_DECLINED, 0x00, 0x00, "5A 31",
      "40"},
     {"iad_without_byte_5_declines",
-     "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 03 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 88 ) "
+     "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 02 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 88 ) "
      "9F10( 07 01 01 03 ) 57( ${PAN} D4 91 22 01 ) )\n",
      nullptr, EMV_GAC_ERR, 0x00, 0x00, "5A 31", "absent"},
     {"zero_amount_online_terminal", "", zeroRefused, 0, 0x40, 0x00, "59 31", "40", "83 10 26 80 00 80"},

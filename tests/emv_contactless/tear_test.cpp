@@ -8,7 +8,7 @@
 namespace emvtest {
 namespace {
 
-const char* kTearLast = "fault read skip 4 times 1 fail\n";
+const char* kTearLast = "fault read skip 3 times 1 fail\n";
 
 class Tear : public ClFixture {
 protected:
