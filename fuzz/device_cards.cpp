@@ -8,6 +8,7 @@
 
 #include "cards/response.h"
 #include "crypto/scp03.h"
+#include "host_channel.h"
 #include "link/frame.h"
 #include "link/state.h"
 #include "scp03_session.h"
@@ -183,13 +184,7 @@ void callThrough(u8 how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        static SDK_CALLBACK_FUNC f{hostSend, hostRecv};
-        sdkSetCallBackFunc(&f);
-        sp::markInitialised(sp::kModeBluetooth);
-        return true;
-    }();
-    (void)ready;
+    fuzzhost::useHostChannel(hostSend, hostRecv);
     if (size < 1) return 0;
     // The first byte picks the path: its low bit a direct copy or a call, the rest which one.
     if ((data[0] & 1) == 0) {

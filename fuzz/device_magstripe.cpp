@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "link/state.h"
+#include "host_channel.h"
 #include "tarvix/link.h"
 #include "tarvix/mag.h"
 #include "tarvix/mpos.h"
@@ -102,13 +102,7 @@ void read(u8 how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        static SDK_CALLBACK_FUNC f{hostSend, hostRecv};
-        sdkSetCallBackFunc(&f);
-        sp::markInitialised(sp::kModeBluetooth);
-        return true;
-    }();
-    (void)ready;
+    fuzzhost::useHostChannel(hostSend, hostRecv);
     if (size < 1) return 0;
     // The first byte picks the path: its low bit parsing or a read answer, the rest which read.
     if ((data[0] & 1) == 0) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "link/state.h"
+#include "host_channel.h"
 #include "tarvix/desfire.h"
 #include "tarvix/link.h"
 #include "tarvix/memcard.h"
@@ -99,13 +99,7 @@ void call(u8 how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool ready = [] {
-        static SDK_CALLBACK_FUNC f{hostSend, hostRecv};
-        sdkSetCallBackFunc(&f);
-        sp::markInitialised(sp::kModeBluetooth);
-        return true;
-    }();
-    (void)ready;
+    fuzzhost::useHostChannel(hostSend, hostRecv);
     if (size < 1) return 0;
     gData = data + 1;
     gSize = size - 1;
