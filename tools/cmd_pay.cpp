@@ -15,6 +15,7 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "pay_tap.h"
 #include "simcards/issuer.h"
 #include "simulator.h"
 #include "tarvix/icc.h"
@@ -335,6 +336,10 @@ void receipt(const char* outcome, const std::string& pan, const std::string& amo
 }
 
 int pay(const Command& self, const Args& args) {
+    // A tap takes the same arguments but runs through the field and the contactless kernel.
+    for (const auto& a : args) {
+        if (a == "--tap") return tool::payTap(self, args);
+    }
     Line line(self, args);
     std::string amount, cashback, card, capk = defaultCapkPath();
     gSession = Session{};
@@ -443,7 +448,7 @@ int pay(const Command& self, const Args& args) {
 const bool registeredPay = tool::registerCommand(
     {"pay",
      "--amount 12.00 [--cashback 1.00] [--pin 1234] [--card PROFILE] [--online approve|decline|referral|unreachable] "
-     "[--script unblock|balance|block] [--trace] [--receipt]",
+     "[--script unblock|balance|block] [--trace] [--receipt] [--tap]",
      "a whole EMV contact payment, decoded",
      "Runs a whole contact transaction (EmvTrans) on the card in the customer slot and prints the outcome,\n"
      "9F27, 8A, TVR and TSI bit by bit, the CVM performed and the issuer script results.\n"
@@ -456,6 +461,7 @@ const bool registeredPay = tool::registerCommand(
      "--capk FILE    the CA key, default $TARVIX_SYSROOT/emv-capk\n"
      "--trace        every APDU with its answer's objects by dictionary name (PANs masked, PIN data hidden)\n"
      "--receipt      prints a receipt on the printer\n"
+     "--tap          a contactless payment on the card in the field instead (as \"tarvix tap\")\n"
      "Exit 0 when the transaction completed (approved or declined), 1 when the kernel failed.\n",
      pay});
 }  // namespace

@@ -194,6 +194,13 @@ TEST_F(Tool, PayDeclinedOfflineStillCompletes) {
     EXPECT_NE(o.out.find("8A authorisation response code: \"Z1\""), std::string::npos) << o.out;
 }
 
+TEST_F(Tool, PayTapRunsTheContactlessPaymentOnTheFieldsCard) {
+    const Outcome o = tarvix({"pay", "--tap", "--amount", "10.00", "--card", "ppse_qpboc"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    for (const char* line : {"outcome: APPROVED OFFLINE", "9F27: 40", "8A: 59 31"})
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\n" << o.out;
+}
+
 TEST_F(Tool, EmptyFirmwareIsRefusedBeforeAnythingIsSent) {
     const Outcome o = tarvix({"firmware", "update", file("empty.bin", "")});
     EXPECT_EQ(o.exit, 1);
