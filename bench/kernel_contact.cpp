@@ -10,6 +10,7 @@
 #include "contact/oda.h"
 #include "data/dict.h"
 #include "data/params.h"
+#include "kernel_bench.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_store.h"
@@ -51,19 +52,7 @@ s32 replay(const u8*, u32, u8* r, u32* rn) {
     *rn = static_cast<u32>(e.size());
     return 0;
 }
-s32 fixedRand(u8* o, u32 n) {
-    std::memset(o, 0x42, n);
-    return 0;
-}
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
-s32 sel(s32, const char* const*, s32) { return 0; }
-s32 hint(const char*, s32, s32) { return 0; }
-s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-s32 sum(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
+using kbench::fixedRand, kbench::zero, kbench::led, kbench::sel, kbench::hint, kbench::pin, kbench::sum;
 
 simcards::KeyChain gChain;
 
@@ -134,24 +123,7 @@ void BM_RsaFloorOfCda(benchmark::State& state) {
     setUp();
     gAt = 0;
     transaction();
-    auto key = [](const simcards::RsaKey& k) {
-        EmvRsaPublicKey p{};
-        p.usKeyBits = static_cast<u16>(k.n.size() * 8);
-        std::memcpy(p.aucModulus, k.n.data(), k.n.size());
-        p.aucExponent[2] = 3;
-        return p;
-    };
-    const EmvRsaPublicKey ca = key(gChain.ca), issuer = key(gChain.issuer), icc = key(gChain.icc);
-    const simcards::Bytes cert(gChain.ca.n.size(), 0x11), iccCert(gChain.issuer.n.size(), 0x22),
-        sdad(gChain.icc.n.size(), 0x33);
-    u8 out[248];
-    u32 n = 0;
-    for (auto _ : state) {
-        sdkEmvRSAPublicKeyDecrypt(out, &n, cert.data(), static_cast<u32>(cert.size()), &ca);
-        sdkEmvRSAPublicKeyDecrypt(out, &n, iccCert.data(), static_cast<u32>(iccCert.size()), &issuer);
-        sdkEmvRSAPublicKeyDecrypt(out, &n, sdad.data(), static_cast<u32>(sdad.size()), &icc);
-        benchmark::DoNotOptimize(out);
-    }
+    kbench::rsaFloorOf(state, gChain);
 }
 BENCHMARK(BM_RsaFloorOfCda)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "data/dict.h"
 #include "data/params.h"
+#include "kernel_bench.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_store.h"
@@ -39,19 +40,7 @@ s32 replay(const u8*, u32, u8* r, u32* rn) {
     *rn = static_cast<u32>(e.size());
     return 0;
 }
-s32 fixedRand(u8* o, u32 n) {
-    std::memset(o, 0x42, n);
-    return 0;
-}
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
-s32 sel(s32, const char* const*, s32) { return 0; }
-s32 hint(const char*, s32, s32) { return 0; }
-s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-s32 sum(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
+using kbench::fixedRand, kbench::zero, kbench::led, kbench::sel, kbench::hint, kbench::pin, kbench::sum;
 
 struct Setup {
     Tape tape;

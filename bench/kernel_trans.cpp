@@ -12,6 +12,7 @@
 
 #include "data/dict.h"
 #include "data/params.h"
+#include "kernel_bench.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_store.h"
@@ -139,24 +140,7 @@ BENCHMARK(BM_WholeTransactionCda)->Unit(benchmark::kMicrosecond);
 // The public-key operations of that transaction, and nothing else.
 void BM_RsaOfTheTransaction(benchmark::State& state) {
     setUp();
-    auto key = [](const simcards::RsaKey& k) {
-        EmvRsaPublicKey p{};
-        p.usKeyBits = static_cast<u16>(k.n.size() * 8);
-        std::memcpy(p.aucModulus, k.n.data(), k.n.size());
-        p.aucExponent[2] = 3;
-        return p;
-    };
-    const EmvRsaPublicKey ca = key(gChain.ca), issuer = key(gChain.issuer), icc = key(gChain.icc);
-    const simcards::Bytes cert(gChain.ca.n.size(), 0x11), iccCert(gChain.issuer.n.size(), 0x22),
-        sdad(gChain.icc.n.size(), 0x33);
-    u8 out[248];
-    u32 n = 0;
-    for (auto _ : state) {
-        sdkEmvRSAPublicKeyDecrypt(out, &n, cert.data(), static_cast<u32>(cert.size()), &ca);
-        sdkEmvRSAPublicKeyDecrypt(out, &n, iccCert.data(), static_cast<u32>(iccCert.size()), &issuer);
-        sdkEmvRSAPublicKeyDecrypt(out, &n, sdad.data(), static_cast<u32>(sdad.size()), &icc);
-        benchmark::DoNotOptimize(out);
-    }
+    kbench::rsaFloorOf(state, gChain);
 }
 BENCHMARK(BM_RsaOfTheTransaction)->Unit(benchmark::kMicrosecond);
 
