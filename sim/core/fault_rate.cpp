@@ -13,8 +13,8 @@ constexpr std::uint8_t kNak = 0xA5;
 constexpr std::size_t kHead = 3;  // STX and LEN before the body
 constexpr std::size_t kTruncateTo = 3;
 
-constexpr const char* kNames[kFaultKinds] = {"drop",     "late",    "nak",   "badlrc", "truncate",
-                                             "lenzero",  "noise",   "flip",  "split",  "reset"};
+constexpr const char* kNames[kFaultKinds] = {"drop",    "late",  "nak",  "badlrc", "truncate",
+                                             "lenzero", "noise", "flip", "split",  "reset"};
 
 // The host's receive limit for an answer's first byte, by command, where it is shorter than the
 // ordinary 3500 ms: the last-response ask, the handshakes and the jump out of the boot loader.
@@ -78,8 +78,9 @@ int FaultRate::between(int lo, int hi) { return std::uniform_int_distribution<in
 
 FaultKind FaultRate::draw(const Command& cmd) {
     std::lock_guard<std::mutex> g(mutex_);
-    if (!enabled() || paused_) return FaultKind::Count;
+    if (!enabled() || paused_ || allowed_ == 0) return FaultKind::Count;
     if (std::uniform_real_distribution<double>(0, 1)(gen_) >= rate_) return FaultKind::Count;
+    if (allowed_ > 0) --allowed_;
     std::size_t on[kFaultKinds];
     std::size_t n = 0;
     for (std::size_t i = 0; i < kFaultKinds; ++i) {

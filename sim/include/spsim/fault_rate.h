@@ -39,6 +39,8 @@ public:
     int bootMs() const { return bootMs_; }
     // Paused faults spoil nothing (a control to lay a run's ground before the noise starts).
     void pause(bool paused) { paused_ = paused; }
+    // At most n more faults from now on (negative: no limit), for a test that wants one.
+    void allow(int n) { allowed_ = n; }
 
     // Draws for one answer to cmd: Count when it goes out clean.
     FaultKind draw(const Command& cmd);
@@ -62,6 +64,7 @@ private:
     int bootMs_ = 800;
     int limitMs_ = 3500;  // first-byte limit of the command last drawn for
     bool paused_ = false;
+    int allowed_ = -1;
     std::mt19937_64 gen_;
     std::uint64_t counts_[kFaultKinds] = {};
     std::FILE* log_ = nullptr;

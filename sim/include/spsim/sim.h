@@ -143,8 +143,8 @@ bool registerFamily(const char* name, FamilyInstall install);
 // Command set for tests (class 0x7E): 01 echo, 02 status = data[0] then the rest,
 // 03 fill: be16 n -> status 0 and n bytes i & 0xFF, 04 raw: the data is the whole body,
 // 20 place card: slot (0..3, or kTestField) then the card kind (empty: take it out); a refusal
-// answers status 09 and a text; 30 faults at a rate: 00 holds them back, 01 lets them go on. 10..12 are the PIN pad's (spsim/pinpad.h). A family adding a test
-// command takes a free number and lists it here.
+// answers status 09 and a text; 30 faults at a rate: 00 holds them back, 01 lets them go on. 10..12 are the PIN pad's
+// (spsim/pinpad.h). A family adding a test command takes a free number and lists it here.
 inline constexpr std::uint8_t kTestClass = 0x7E;
 inline constexpr std::uint8_t kTestEcho = 0x01;
 inline constexpr std::uint8_t kTestStatus = 0x02;
