@@ -8,7 +8,7 @@
 
 #include "link/exchange.h"
 #include "link/frame.h"
-#include "link/usb_host.h"
+#include "link/bus/usb_host.h"
 #include "link_fixture.h"
 
 namespace linktest {

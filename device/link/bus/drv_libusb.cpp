@@ -3,7 +3,7 @@
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/usb_host.h"
+#include "link/bus/usb_host.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 
@@ -73,7 +73,7 @@ s32 libUsbRecvBody(u8* buf, u32 size, u32 timeoutMs) {
 }
 
 const Driver kLibUsbDriver{"libusb",        libUsbOpenForExchange, libUsbCloseForExchange,
-                           libUsbSendFrame, libUsbRecvBody,        false};
+                           libUsbSendFrame, libUsbRecvBody,        handedOverWhole, false};
 
 }  // namespace sp
 
