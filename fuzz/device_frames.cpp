@@ -15,9 +15,9 @@
 #include <string>
 
 #include "link/bus/bus_seam.h"
+#include "link/bus/usb_host.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/bus/usb_host.h"
 #include "platform/platform.h"
 #include "tarvix/link.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "common/crypto/wipe.h"
+#include "link/bus/usb_host.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/bus/usb_host.h"
 #include "platform/platform.h"
 #include "tarvix/debug.h"
 

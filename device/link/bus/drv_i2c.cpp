@@ -85,7 +85,8 @@ s32 i2cRecvBody(u8* buf, u32 size, u32 maxLen, u32 timeoutMs) {
     return ret;
 }
 
-const Driver kI2cDriver{"i2c", i2cOpenForExchange, i2cCloseForExchange, i2cSendFrame, i2cRecvExchange, handedOverWhole, false};
+const Driver kI2cDriver{"i2c", i2cOpenForExchange, i2cCloseForExchange, i2cSendFrame, i2cRecvExchange, handedOverWhole,
+                        false};
 
 }  // namespace sp
 

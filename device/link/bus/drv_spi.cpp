@@ -168,7 +168,8 @@ s32 spiRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     }
 }
 
-const Driver kSpiDriver{"spi", spiOpenForExchange, spiCloseForExchange, spiSendFrame, spiRecvBody, handedOverWhole, true};
+const Driver kSpiDriver{"spi", spiOpenForExchange, spiCloseForExchange, spiSendFrame, spiRecvBody, handedOverWhole,
+                        true};
 
 }  // namespace sp
 

@@ -181,7 +181,8 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     return deliverBody(frame + 2, expect, buf, size);
 }
 
-const Driver kUartDriver{"uart", uartOpenForExchange, uartCloseForExchange, uartSendFrame, uartRecvBody, uartDrain, true};
+const Driver kUartDriver{"uart", uartOpenForExchange, uartCloseForExchange, uartSendFrame, uartRecvBody, uartDrain,
+                         true};
 
 }  // namespace sp
 
