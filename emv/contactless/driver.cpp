@@ -1,7 +1,5 @@
 // skdEmvQTrans: one tap from the entry point to the outcome, with the re-presentation loop of the
 // anti-tear record bounded in attempts and time.
-#include <time.h>
-
 #include <cstring>
 
 #include "cmd/commands.h"
@@ -12,6 +10,7 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "platform/platform.h"
 #include "steps/dispatch.h"
 
 namespace {
@@ -53,11 +52,8 @@ struct Installer {
     Installer() { emv::cl::install(&kKernels); }
 } gInstaller;
 
-u32 nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<u32>(t.tv_sec * 1000u + static_cast<u32>(t.tv_nsec / 1000000));
-}
+// The re-presentation window runs on the platform's clock, so tests can cross it on the test clock.
+u32 nowMs() { return static_cast<u32>(platform::monotonicMs()); }
 
 bool ecOnly() {
     return _gtDataDict[ADF_NAME_4F].len == static_cast<s32>(sizeof kEcOnlyAid) &&
