@@ -2,17 +2,14 @@
 // the status mappings, and the exchange helper every command operation is written on.
 #include "link/exchange.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-
 #include <cstring>
 
 #include "common/crypto/wipe.h"
+#include "link/bus/usb_host.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/usb_host.h"
 #include "platform/platform.h"
 #include "tarvix/debug.h"
 
@@ -67,25 +64,7 @@ s32 deviceRecv(u8* buf, u32 size, u32 timeoutMs) {
     return ret;
 }
 
-int uartDescriptor(u32 port);
-
-// tcdrain would wait without limit for a peer that stopped reading; the queue is watched instead,
-// for as long as the largest frame takes on the wire at the port's rate, and a little more.
-void drainOutput() {
-    if (_gConnect_mode != kModeUart) return;
-    int fd = uartDescriptor(kSpPort);
-    if (fd < 0) return;
-    // STX, LEN, code and LRC around the largest request, ten bits a byte on the wire.
-    constexpr u32 kFrameBits = (kMsgBuf + 6) * 10;
-    constexpr u32 kMarginMs = 100;
-    u32 rate = SDK_COM_SPEED_115200 > 0 ? static_cast<u32>(SDK_COM_SPEED_115200) : 115200;
-    u32 limit = kFrameBits * 1000u / rate + kMarginMs;
-    u32 start = sdkSysGetTimer();
-    for (int queued = 0; ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;) {
-        if (sdkSysGetTimerEnd(start, limit)) return;
-        platform::sleepMs(1);
-    }
-}
+void drainOutput() { driverFor(_gConnect_mode).drain(); }
 
 // ---- the helper ----------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <linux/i2c-dev.h>
 
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
 #include "link_fixture.h"
 
 namespace linktest {

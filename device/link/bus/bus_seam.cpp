@@ -1,5 +1,5 @@
 // Real or in-process bus calls for the SPI and I2C drivers.
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

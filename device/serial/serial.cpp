@@ -1,17 +1,16 @@
-// Plain serial ports and the QR scanner on /dev/ttyUSB0.
+// Plain serial ports and the QR scanner on /dev/ttyUSB0: the user's own ports, beside the SP link.
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "link/bus/tty.h"
 #include "platform/platform.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 
-namespace sp {
-int openRawTty(const char* node, speed_t code);
-
+namespace serial {
 namespace {
 constexpr const char* kQrNode = "/dev/ttyUSB0";
 constexpr u32 kReadChunk = 1024;
@@ -34,7 +33,7 @@ s32 qrDrop() {
     return r;
 }
 }  // namespace
-}  // namespace sp
+}  // namespace serial
 
 extern "C" {
 
@@ -52,8 +51,8 @@ TARVIX_API s32 closeSerialPort(s32 siFd) { return ::close(siFd); }
 
 TARVIX_API s32 readSerialPort(s32 siFd, u8* pucBuf, u32 uiSize) {
     if (pucBuf == nullptr) return SDK_PARAMERR;
-    u8 chunk[sp::kReadChunk];
-    u32 want = uiSize < sp::kReadChunk ? uiSize : sp::kReadChunk;
+    u8 chunk[serial::kReadChunk];
+    u32 want = uiSize < serial::kReadChunk ? uiSize : serial::kReadChunk;
     ssize_t n = ::read(siFd, chunk, want);
     for (ssize_t i = 0; i < n; ++i) pucBuf[i] = chunk[i];
     return static_cast<s32>(n);
@@ -63,35 +62,35 @@ TARVIX_API s32 writeSerialPort(s32 siFd, const u8* pucData, u32 uiLen) {
     return static_cast<s32>(::write(siFd, pucData, uiLen));
 }
 
-TARVIX_API s32 check_ttyUSB0_node(void) { return sp::qrNodePresent() ? 0 : -1; }
+TARVIX_API s32 check_ttyUSB0_node(void) { return serial::qrNodePresent() ? 0 : -1; }
 
 TARVIX_API s32 sdkQRScanConnect(void) {
     sdkDebug("QRScanConnect() 111");
-    if (!sp::qrNodePresent()) return -2;
-    if (sp::gQrFd >= 0) sp::qrDrop();
-    s32 fd = openSerialPort(sp::kQrNode, B115200);
+    if (!serial::qrNodePresent()) return -2;
+    if (serial::gQrFd >= 0) serial::qrDrop();
+    s32 fd = openSerialPort(serial::kQrNode, B115200);
     sdkDebug("openSerialPort() QRScanFd =  %d\n", static_cast<int>(fd));
     if (fd < 0) return fd;
-    sp::gQrFd = fd;
+    serial::gQrFd = fd;
     return 0;
 }
 
-TARVIX_API s32 sdkQRScanDisconnect(void) { return sp::gQrFd >= 0 ? sp::qrDrop() : 0; }
+TARVIX_API s32 sdkQRScanDisconnect(void) { return serial::gQrFd >= 0 ? serial::qrDrop() : 0; }
 
 TARVIX_API s32 sdkQRScanRead(u8* pucBuf, u32 uiSize) {
-    if (sp::gQrFd < 0) return -1;
-    s32 n = readSerialPort(sp::gQrFd, pucBuf, uiSize);
+    if (serial::gQrFd < 0) return -1;
+    s32 n = readSerialPort(serial::gQrFd, pucBuf, uiSize);
     sdkDebug("readSerialPort() iRet =  %d\n", static_cast<int>(n));
     // Nothing waiting on a non-blocking port is not a failure of the scanner.
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return sp::qrDrop();
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return serial::qrDrop();
     return n;
 }
 
 TARVIX_API s32 sdkQRScanSend(const u8* pucData, u32 uiLen) {
-    if (sp::gQrFd < 0) return -1;
-    s32 n = writeSerialPort(sp::gQrFd, pucData, uiLen);
+    if (serial::gQrFd < 0) return -1;
+    s32 n = writeSerialPort(serial::gQrFd, pucData, uiLen);
     sdkDebug("QRScaSendData() iRet =  %d\n", static_cast<int>(n));
-    if (n < 0) return sp::qrDrop();
+    if (n < 0) return serial::qrDrop();
     return n;
 }
 }

@@ -1,6 +1,6 @@
 // libusb wrapper: open by vendor and product id, 64-byte bulk packets out, a staging buffer
 // that hands received bytes out one at a time, close on any failed transfer.
-#include "link/usb_host.h"
+#include "link/bus/usb_host.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Connect mode 4: the SP over the USB host library, kept open between exchanges.
+#include "link/bus/usb_host.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/usb_host.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 
@@ -72,8 +72,8 @@ s32 libUsbRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     return deliverBody(frame, len, buf, size);
 }
 
-const Driver kLibUsbDriver{"libusb",        libUsbOpenForExchange, libUsbCloseForExchange,
-                           libUsbSendFrame, libUsbRecvBody,        false};
+const Driver kLibUsbDriver{
+    "libusb", libUsbOpenForExchange, libUsbCloseForExchange, libUsbSendFrame, libUsbRecvBody, handedOverWhole, false};
 
 }  // namespace sp
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "board/board.h"
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
@@ -168,7 +168,8 @@ s32 spiRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     }
 }
 
-const Driver kSpiDriver{"spi", spiOpenForExchange, spiCloseForExchange, spiSendFrame, spiRecvBody, true};
+const Driver kSpiDriver{"spi", spiOpenForExchange, spiCloseForExchange, spiSendFrame, spiRecvBody, handedOverWhole,
+                        true};
 
 }  // namespace sp
 

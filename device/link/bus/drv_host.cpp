@@ -47,8 +47,9 @@ s32 bluetoothRecv(u8* buf, u32 size, u32 timeoutMs) {
 s32 usbRecv(u8* buf, u32 size, u32 timeoutMs) { return hostRecv("in sdkUsbRecvData\n", buf, size, timeoutMs); }
 }  // namespace
 
-const Driver kBluetoothDriver{"bluetooth", openNothing, closeNothing, bluetoothSendFrame, bluetoothRecv, false};
-const Driver kUsbHostDriver{"usb-host", openNothing, closeNothing, usbSendFrame, usbRecv, false};
+const Driver kBluetoothDriver{"bluetooth",   openNothing,     closeNothing, bluetoothSendFrame,
+                              bluetoothRecv, handedOverWhole, false};
+const Driver kUsbHostDriver{"usb-host", openNothing, closeNothing, usbSendFrame, usbRecv, handedOverWhole, false};
 
 }  // namespace sp
 

@@ -1,21 +1,10 @@
-// SCP03 channel state and the AES-CMAC the channel is built on (device library only).
+// AES-CMAC and the counter-mode key derivation built on it: pure functions, no state.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "common/crypto/aes_core.h"
 #include "tarvix/types.h"
-
-extern "C" {
-// Process-wide channel state, named as the system names it.
-extern u8 SENCkey[16];
-extern u8 SMACkey[16];
-extern u8 SRMACkey[16];
-extern u8 MACchain[16];
-extern u8 gCcryptogram[8];
-extern u8 gHcryptogram[8];
-extern u32 gCmdCount;
-}
 
 namespace crypto {
 
@@ -39,17 +28,9 @@ private:
     std::size_t have_ = 0;
 };
 
-namespace scp03 {
-inline constexpr std::size_t kKey = 16;
-inline constexpr std::size_t kChallenge = 8;
-inline constexpr std::size_t kCryptogram = 8;
-inline constexpr std::size_t kMac = 8;
-inline constexpr u8 kSecurityLevel = 0x33;
-
-// The channel-open flag read by getScp03Status.
-void setOpen(bool open);
-// Wipes session keys, cryptograms and the chaining value, and closes the channel.
-void reset();
-}  // namespace scp03
+// SP 800-108 counter mode with AES-CMAC: bits / 8 bytes into out from the 16-byte label
+// (constant, separation indicator, length, counter), then the context.
+void kdf(const std::uint8_t* key, std::uint8_t constant, u32 bits, const std::uint8_t* context, std::size_t contextLen,
+         std::uint8_t* out);
 
 }  // namespace crypto

@@ -1,10 +1,9 @@
-// SCP03 set-up commands of the system family (0C 56 INITIALIZE UPDATE, 0C 57 EXTERNAL
-// AUTHENTICATE) and sdkSetSCP03Key, which opens the channel with them.
+// The channel's two SP commands (0C 56 INITIALIZE UPDATE, 0C 57 EXTERNAL AUTHENTICATE, mapped
+// as the system family maps) and sdkSetSCP03Key, which opens the channel with them.
 #include <cstring>
 
 #include "common/crypto/wipe.h"
-#include "crypto/scp03.h"
-#include "load/commands.h"
+#include "link/channel/channel.h"
 #include "platform/platform.h"
 #include "tarvix/link.h"
 #include "tarvix/load.h"
@@ -43,11 +42,11 @@ TARVIX_API s32 sdkScp03extAuth(const u8* pucHostCryptogram, const u8* pucMac) {
 }
 
 TARVIX_API s32 sdkSetSCP03Key(const u8* pucEncKey, const u8* pucMacKey) {
-    crypto::scp03::reset();  // a new session replaces the old one, which is closed from here on
-    u8 hostChallenge[crypto::scp03::kChallenge];
+    channel::reset();  // a new session replaces the old one, which is closed from here on
+    u8 hostChallenge[channel::kChallenge];
     if (!platform::randomBytes(hostChallenge, sizeof hostChallenge)) return SDK_ERR;
     s32 ret = Scp03MutAuth(pucEncKey, pucMacKey, hostChallenge);
-    if (ret == 0) crypto::scp03::setOpen(true);
+    if (ret == 0) channel::setOpen(true);
     return ret;
 }
 }

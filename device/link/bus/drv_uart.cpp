@@ -1,11 +1,13 @@
 // UART ports 0..3 with termios (raw, non-blocking) and the UART receive path of the SP's port.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "link/bus/tty.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
@@ -67,9 +69,26 @@ s32 uartSendFrame(const u8* frame, u32 size) {
     return static_cast<s32>(sent);
 }
 
-}  // namespace
-
 int uartDescriptor(u32 port) { return port < kPorts ? gPorts[port].fd : -1; }
+
+// tcdrain would wait without limit for a peer that stopped reading; the queue is watched instead,
+// for as long as the largest frame takes on the wire at the port's rate, and a little more.
+void uartDrain() {
+    int fd = uartDescriptor(kSpPort);
+    if (fd < 0) return;
+    // STX, LEN, code and LRC around the largest request, ten bits a byte on the wire.
+    constexpr u32 kFrameBits = (kMsgBuf + 6) * 10;
+    constexpr u32 kMarginMs = 100;
+    u32 rate = SDK_COM_SPEED_115200 > 0 ? static_cast<u32>(SDK_COM_SPEED_115200) : 115200;
+    u32 limit = kFrameBits * 1000u / rate + kMarginMs;
+    u32 start = sdkSysGetTimer();
+    for (int queued = 0; ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0;) {
+        if (sdkSysGetTimerEnd(start, limit)) return;
+        platform::sleepMs(1);
+    }
+}
+
+}  // namespace
 
 // Raw settings shared with the serial ports: ignore parity errors only, no output processing,
 // 8 data bits, receiver on, modem lines ignored, no local flags, every control character 0 so
@@ -93,8 +112,6 @@ int openRawTty(const char* node, speed_t code) {
     }
     return fd;
 }
-
-bool speedCode(u32 bits, speed_t* code) { return rateCode(bits, code); }
 
 // The UART receive path. Waits happen in poll(2); each limit is the one of its stage.
 s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
@@ -164,7 +181,8 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     return deliverBody(frame + 2, expect, buf, size);
 }
 
-const Driver kUartDriver{"uart", uartOpenForExchange, uartCloseForExchange, uartSendFrame, uartRecvBody, true};
+const Driver kUartDriver{"uart", uartOpenForExchange, uartCloseForExchange, uartSendFrame, uartRecvBody, uartDrain,
+                         true};
 
 }  // namespace sp
 

@@ -4,7 +4,7 @@
 #include <linux/i2c-dev.h>
 #include <unistd.h>
 
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
 #include "link/driver.h"
 #include "link/dump.h"
 #include "link/frame.h"
@@ -85,7 +85,8 @@ s32 i2cRecvBody(u8* buf, u32 size, u32 maxLen, u32 timeoutMs) {
     return ret;
 }
 
-const Driver kI2cDriver{"i2c", i2cOpenForExchange, i2cCloseForExchange, i2cSendFrame, i2cRecvExchange, false};
+const Driver kI2cDriver{"i2c", i2cOpenForExchange, i2cCloseForExchange, i2cSendFrame, i2cRecvExchange, handedOverWhole,
+                        false};
 
 }  // namespace sp
 
