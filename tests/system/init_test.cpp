@@ -209,11 +209,9 @@ class SysInitByTag : public Init, public ::testing::WithParamInterface<TagCase> 
 TEST_P(SysInitByTag, ChoosesModeAndUart) {
     const TagCase& c = GetParam();
     if (c.property[0] != '\0') root.setProperty("ro.qmr.platform.tag", c.property);
-    std::unique_ptr<spsim::PtyEndpoint> other;
     if (c.node != nullptr && std::strcmp(c.node, kDefaultSpNode) != 0) {
-        pty.reset();
-        other = std::make_unique<spsim::PtyEndpoint>(sim, root.at(c.node).string());
-        ASSERT_TRUE(other->ok());
+        stopSp();
+        ASSERT_TRUE(startSp(c.node));
     }
     EXPECT_EQ(sdkSysInit(), c.result);
     EXPECT_EQ(_gConnect_mode, c.mode);
@@ -230,7 +228,6 @@ TEST_P(SysInitByTag, ChoosesModeAndUart) {
         EXPECT_EQ(sim.requestCount(), 0u);
     }
     sdkUartClose(sp::kSpPort);
-    other.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, SysInitByTag, ::testing::ValuesIn(kTagCases), [](const auto& info) {
@@ -249,7 +246,7 @@ const TagValue kTagValues[] = {
 };
 
 TEST(PlatformTag, PropertyValues) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     testsupport::LogCapture log;
     sdkShowLog(1);
     EXPECT_EQ(getDeviceplatformTag(), 19) << "no build.prop at all";

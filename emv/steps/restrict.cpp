@@ -2,11 +2,11 @@
 // byte 2; and the small helpers the decision steps share.
 #include <cstring>
 
-#include "contact/decide.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
 
 namespace {
 constexpr u8 kCashback = 0x09, kCash = 0x01, kGoods = 0x00;

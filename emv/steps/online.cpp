@@ -2,8 +2,6 @@
 // authentication, the scripts around the second GENERATE AC and the final decision.
 #include <cstring>
 
-#include "contact/decide.h"
-#include "contact/oda.h"
 #include "data/dict.h"
 #include "data/dol.h"
 #include "data/params.h"
@@ -11,6 +9,8 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
+#include "steps/oda.h"
 
 namespace {
 using namespace decide;

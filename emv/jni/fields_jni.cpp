@@ -1,5 +1,5 @@
 // Field conversion routines of the kernel's bridge (see fields.h).
-#include "jni/fields.h"
+#include "jni/fields_jni.h"
 
 #include <cstring>
 

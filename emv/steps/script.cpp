@@ -2,11 +2,11 @@
 // script's commands sent in order, and one DF31 result entry per script.
 #include <cstring>
 
-#include "contact/decide.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
 
 namespace {
 // Scripts of one family beyond this many bytes are not run.

@@ -5,15 +5,15 @@
 
 #include "cmd/apdu.h"
 #include "common/crypto/wipe.h"
-#include "contact/decide.h"
-#include "contact/oda.h"
-#include "contact/select.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
+#include "steps/oda.h"
+#include "steps/select.h"
 
 u8 _gucPINEnter = 0;
 

@@ -1,18 +1,18 @@
 // Offline data authentication: method choice, the certificate chain CA -> issuer -> ICC, signed static
 // and dynamic data, and the CDA signature of a GENERATE AC. Every length inside a recovered
 // certificate is checked against the recovered data before it is used.
-#include "contact/oda.h"
+#include "steps/oda.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "contact/static_data.h"
 #include "data/dict.h"
 #include "data/dol.h"
 #include "data/params.h"
 #include "nalvo/debug.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_tlv.h"
+#include "steps/static_data.h"
 
 EmvRsaPublicKey _gtIccPublicKey;
 EmvRsaPublicKey _gtIccPinKey;

@@ -1,6 +1,6 @@
 // Application selection (EMV Book 1, 12): the PSE directory with nested DDFs, the list of AIDs with
 // partial selection, the candidate list and final selection. Every walk is bounded, whatever the card.
-#include "contact/select.h"
+#include "steps/select.h"
 
 #include <cstring>
 #include <initializer_list>

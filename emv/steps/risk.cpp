@@ -2,12 +2,12 @@
 // processing and velocity checking. A step of its own so that the contactless kernels can call it.
 #include <cstring>
 
-#include "contact/decide.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
 
 namespace {
 using decide::bcdAmount;

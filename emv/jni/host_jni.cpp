@@ -1,6 +1,6 @@
 // The host context of the kernel's bridge and the default callbacks that EmvCoreInit registers: the
 // host APDU channel, the PIN blocks, and the questions answered by the Java callback methods.
-#include "jni/host.h"
+#include "jni/host_jni.h"
 
 #include <cstring>
 
@@ -9,7 +9,7 @@
 #include "common/jni/callback.h"
 #include "data/params.h"
 #include "jni/bridge.h"
-#include "jni/fields.h"
+#include "jni/fields_jni.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_host.h"
