@@ -1,11 +1,11 @@
 // Strict argument reading: each refusal is one line on stderr naming the argument.
+#include "line.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-
-#include "command.h"
 
 namespace tool {
 

@@ -1,11 +1,10 @@
 // Entry points of the boot loader, key provisioning and SCP03 key families. Keys pass through
 // pinned arrays only; the bridge logs nothing but the result.
-#include "tarvix/load.h"
-
 #include <cstring>
 
 #include "jni/bridge.h"
 #include "link/frame.h"
+#include "tarvix/load.h"
 
 namespace {
 constexpr jint kPubEncBuf = 264;  // request and answer of the public-key encryption command

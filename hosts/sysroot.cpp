@@ -1,5 +1,5 @@
-// Temporary sysroot and directory fixtures.
-#include "support/temp_sysroot.h"
+// The temporary sysroot and directory of native hosts.
+#include "hosts/sysroot.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace testsupport {
+namespace hosts {
 namespace {
 std::filesystem::path makeTemp(const char* stem) {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
@@ -16,7 +16,7 @@ std::filesystem::path makeTemp(const char* stem) {
 }
 }  // namespace
 
-TempSysroot::TempSysroot() : root_(makeTemp("tarvix-sysroot-")) {
+Sysroot::Sysroot() : root_(makeTemp("tarvix-sysroot-")) {
     if (const char* prev = std::getenv("TARVIX_SYSROOT")) {
         previous_ = prev;
         hadPrevious_ = true;
@@ -24,7 +24,7 @@ TempSysroot::TempSysroot() : root_(makeTemp("tarvix-sysroot-")) {
     setenv("TARVIX_SYSROOT", root_.c_str(), 1);
 }
 
-TempSysroot::~TempSysroot() {
+Sysroot::~Sysroot() {
     if (hadPrevious_) {
         setenv("TARVIX_SYSROOT", previous_.c_str(), 1);
     } else {
@@ -34,24 +34,24 @@ TempSysroot::~TempSysroot() {
     std::filesystem::remove_all(root_, ec);
 }
 
-std::filesystem::path TempSysroot::at(const std::string& fixedPath) const {
+std::filesystem::path Sysroot::at(const std::string& fixedPath) const {
     return root_ / std::filesystem::path(fixedPath).relative_path();
 }
 
-void TempSysroot::write(const std::string& fixedPath, const std::string& content) const {
+void Sysroot::write(const std::string& fixedPath, const std::string& content) const {
     auto p = at(fixedPath);
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
 }
 
-std::string TempSysroot::read(const std::string& fixedPath) const {
+std::string Sysroot::read(const std::string& fixedPath) const {
     std::ifstream in(at(fixedPath), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void TempSysroot::setProperty(const std::string& name, const std::string& value) const {
+void Sysroot::setProperty(const std::string& name, const std::string& value) const {
     auto p = at("/system/build.prop");
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::app) << name << "=" << value << "\n";
@@ -63,4 +63,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace testsupport
+}  // namespace hosts

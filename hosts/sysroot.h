@@ -1,17 +1,18 @@
-// A temporary folder set as $TARVIX_SYSROOT for the lifetime of the object,
-// so a test lays out /system, /dev and /sys as the library expects them.
+// A temporary folder set as $TARVIX_SYSROOT for the lifetime of the object, so a host without a
+// terminal's file system (a test, a benchmark, a fuzzer, a soak run) lays out /system, /dev and
+// /sys as the library expects them. The folder goes under the temporary directory ($TMPDIR).
 #pragma once
 #include <filesystem>
 #include <string>
 
-namespace testsupport {
+namespace hosts {
 
-class TempSysroot {
+class Sysroot {
 public:
-    TempSysroot();
-    ~TempSysroot();
-    TempSysroot(const TempSysroot&) = delete;
-    TempSysroot& operator=(const TempSysroot&) = delete;
+    Sysroot();
+    ~Sysroot();
+    Sysroot(const Sysroot&) = delete;
+    Sysroot& operator=(const Sysroot&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
     // Path of a fixed system path inside the sysroot ("/dev/x" -> root/dev/x).
@@ -39,4 +40,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace testsupport
+}  // namespace hosts

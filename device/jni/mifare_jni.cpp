@@ -1,9 +1,8 @@
 // Entry points of the Mifare Classic, Mifare Plus and NTAG commands (both classes).
-#include "tarvix/mifare.h"
-
 #include <cstring>
 
 #include "jni/bridge.h"
+#include "tarvix/mifare.h"
 
 namespace {
 

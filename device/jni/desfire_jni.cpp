@@ -1,7 +1,6 @@
 // Entry points of the DESFire commands (both classes). Java integers standing for the 3-byte
 // fields must lie in 0..0xFFFFFF; they are sent least significant byte first.
 #include "cards/desfire.h"
-
 #include "jni/bridge.h"
 #include "jni/wiped_out.h"
 

@@ -1,9 +1,8 @@
 // Entry points of the MPOS card session and the BLE pay module (both classes). Deciphered card
 // data passes through buffers that are wiped when the entry point ends.
-#include "tarvix/mpos.h"
-
 #include "jni/bridge.h"
 #include "jni/wiped_out.h"
+#include "tarvix/mpos.h"
 
 namespace {
 u8 b(jint v) { return static_cast<u8>(v); }

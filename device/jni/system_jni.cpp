@@ -1,9 +1,8 @@
 // Entry points of the system family: system commands, local system functions, the platform tag.
-#include "tarvix/system.h"
-
 #include "jni/bridge.h"
 #include "link/frame.h"
 #include "tarvix/power.h"
+#include "tarvix/system.h"
 
 namespace {
 constexpr std::size_t kDevName = 12;

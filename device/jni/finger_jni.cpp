@@ -1,7 +1,6 @@
 // Entry points of the fingerprint module (no process lock: the module is not behind the SP).
-#include "tarvix/finger.h"
-
 #include "jni/bridge.h"
+#include "tarvix/finger.h"
 #include "tarvix/power.h"
 
 JNI_APP_ENTRY(sdkFingerOpen, ()) {
