@@ -1,12 +1,13 @@
 // What the parameter store answers to the kernel's parameter callbacks: the application list, the CA
 // key of a RID and index (refused once expired), the revocation list, the exception file and the CA key
-// checksum. Written on the store's exported operations and the parameter records' exported accessors
-// only, so that the kernel's default callbacks (callbacks.cpp) and a native host linking the shared
+// checksum. Written on the store's exported operations, the parameter records' exported accessors and
+// inline helpers only, so that the kernel's default callbacks (callbacks.cpp) and a native host linking the shared
 // kernel (hosts/emv_callbacks.h) give the same answers from one text.
 #pragma once
 #include <cstddef>
 #include <cstring>
 
+#include "common/util/convert.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
@@ -38,12 +39,8 @@ inline constexpr std::size_t kPanBytes = sizeof(BlackListRec{}.ucPAN);
 
 // PAN bytes as upper-case hex digits without the trailing F padding; returns the digit count.
 inline std::size_t panDigits(const u8* pan, std::size_t len, char* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        out[n++] = kHex[pan[i] >> 4];
-        out[n++] = kHex[pan[i] & 0x0F];
-    }
+    util::toHex(pan, len, out);
+    std::size_t n = 2 * len;
     while (n > 0 && out[n - 1] == 'F') --n;
     return n;
 }

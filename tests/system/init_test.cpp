@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "printer/printer.h"
 #include "system_fixture.h"
 
 namespace systest {
@@ -92,6 +93,25 @@ TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
     EXPECT_TRUE(log.contains("cnt=255,iRet=" + std::to_string(ret)));
     // sysInitFlag stays set: the exchange layer no longer refuses, only the proof failed.
     EXPECT_EQ(sysInitFlag, 1);
+}
+
+// A re-initialised link starts its print streams afresh, whether or not the SP then proves itself.
+TEST_F(Init, StartsThePrinterStreamsAfreshBeforeTheHandshake) {
+    for (bool proven : {true, false}) {
+        SCOPED_TRACE(proven ? "proven" : "wrong proof");
+        static u8 data[100];
+        const u32 before = prIn;
+        sdkBluePri(sizeof data, data);  // counted whatever the printer answers
+        ASSERT_EQ(prIn, before + 1);
+        preLen = 52;
+        spState().wrongY = !proven;
+        platform::testclock::enable(!proven);  // 26 failed attempts, no real waits
+        s32 ret = sdkSysInitialize(sp::kModeUart);
+        platform::testclock::enable(false);
+        EXPECT_EQ(ret == 0, proven) << ret;
+        EXPECT_EQ(prIn, 0u);
+        EXPECT_EQ(preLen, 0u);
+    }
 }
 
 TEST_F(Init, SilentSpUses26AttemptsOnUart) {

@@ -1,11 +1,13 @@
-// Initialisation: platform tag to connect mode, and the transport-key handshake that proves
-// the SP holds the same key as the library (and lets the SP check the library in turn).
+// Initialisation: platform tag to connect mode, the families' own state started afresh, and the
+// transport-key handshake that proves the SP holds the same key as the library (and lets the SP
+// check the library in turn). It stands above the families it resets and the boot loader it calls.
 #include <cstring>
 
 #include "board/board.h"
 #include "common/crypto/wipe.h"
 #include "link/state.h"
 #include "platform/platform.h"
+#include "printer/printer.h"
 #include "system/commands.h"
 #include "system/keys.h"
 #include "tarvix/crypto.h"
@@ -15,7 +17,7 @@
 #include "tarvix/power.h"
 #include "tarvix/system.h"
 
-namespace sys {
+namespace init {
 namespace {
 
 constexpr char kLibraryVersion[] = "V4.1.6_R260721";
@@ -54,7 +56,7 @@ s32 handshakeOnce(u32 timeoutMs) {
 }
 
 }  // namespace
-}  // namespace sys
+}  // namespace init
 
 extern "C" {
 
@@ -71,40 +73,40 @@ TARVIX_API s32 sdkSysInit(void) {
 }
 
 TARVIX_API s32 sdkSysInitialize(s32 siMode) {
-    if (siMode < 0 || siMode > sys::kModeMax) return SDK_PARAMERR;
-    sdkDebug("Tarvix SDK Versin :%s,Compiled on %s at %s\n", sys::kLibraryVersion, __DATE__, __TIME__);
-    sys::resetPrinterStreams();
+    if (siMode < 0 || siMode > init::kModeMax) return SDK_PARAMERR;
+    sdkDebug("Tarvix SDK Versin :%s,Compiled on %s at %s\n", init::kLibraryVersion, __DATE__, __TIME__);
+    prn::resetStreams();
     sysInitFlag = 1;
-    sys::gInitialised = 0;
+    init::gInitialised = 0;
     _gConnect_mode = static_cast<u8>(siMode);
 
-    int attempts = sys::kOtherAttempts;
-    u32 timeoutMs = sys::kOtherAttemptTimeoutMs;
+    int attempts = init::kOtherAttempts;
+    u32 timeoutMs = init::kOtherAttemptTimeoutMs;
     if (_gConnect_mode == sp::kModeUart) {
         DeviceJuntoApp();
-        attempts = sys::kUartAttempts;
-        timeoutMs = sys::kUartAttemptTimeoutMs;
+        attempts = init::kUartAttempts;
+        timeoutMs = init::kUartAttemptTimeoutMs;
     }
     s32 ret = SDK_ERR;
     while (attempts > 0) {
         --attempts;
-        ret = sys::handshakeOnce(timeoutMs);
+        ret = init::handshakeOnce(timeoutMs);
         sdkDebug("SysInitialize iRet=%d\n", static_cast<int>(ret));
         if (ret == 0) {
-            sys::gInitialised = 1;
+            init::gInitialised = 1;
             break;
         }
         if (attempts == 0) {
-            attempts = sys::kAttemptsExhausted;
+            attempts = init::kAttemptsExhausted;
             break;
         }
-        platform::sleepMs(sys::kRetryPauseMs);
+        platform::sleepMs(init::kRetryPauseMs);
     }
     sdkDebug("cnt=%d,iRet=%d\n", attempts, static_cast<int>(ret));
     return ret;
 }
 
-TARVIX_API s32 checkDevice(void) { return sys::gInitialised; }
+TARVIX_API s32 checkDevice(void) { return init::gInitialised; }
 
 TARVIX_API s32 proThreadInit(void) { return 0; }
 TARVIX_API void proThreadLock(void) {}
@@ -112,7 +114,7 @@ TARVIX_API void proThreaduLock(void) {}
 
 TARVIX_API s32 sdkSysReadBaseSDKVer(u8* pcVer) {
     if (pcVer == nullptr) return SDK_PARAMERR;
-    std::memcpy(pcVer, sys::kLibraryVersion, sizeof sys::kLibraryVersion);
+    std::memcpy(pcVer, init::kLibraryVersion, sizeof init::kLibraryVersion);
     return 0;
 }
 }
