@@ -108,7 +108,9 @@ TEST_P(BalanceRecord, IsClearedForTheEnquiry) {
     EXPECT_EQ(get(0x9F66), "26 00 00 80");
 }
 INSTANTIATE_TEST_SUITE_P(Kernels, BalanceRecord, ::testing::Values(EMV_KERNEL_CONTACT, EMV_KERNEL_ENTRY_POINT),
-                         [](const auto& i) { return i.param == EMV_KERNEL_CONTACT ? std::string("contact") : std::string("contactless"); });
+                         [](const auto& i) {
+                             return i.param == EMV_KERNEL_CONTACT ? std::string("contact") : std::string("contactless");
+                         });
 
 TEST_F(Services, ReadPanRestoresTheTerminalType) {
     insert(kLogCard);
