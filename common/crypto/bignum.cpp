@@ -271,9 +271,9 @@ constexpr std::size_t kRowBlock = 16;
     "adox %[" hiIn                                  \
     "], %[tmp]\n\t"                                 \
     "movq %[tmp], " off "(%[" dst "])\n\t"
-// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; the carry out ends in h0
-// and dst points past the row.
-#define TARVIX_BN_ROW(src, dst)                                                                                      \
+// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; dst ends past the row and
+// the carry out is h0 plus both flags, still open.
+#define TARVIX_BN_ROW_OPEN(src, dst)                                                                                 \
     "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                                 \
     "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")                   \
         TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")                      \
@@ -290,10 +290,13 @@ constexpr std::size_t kRowBlock = 16;
                                                                                  "leaq -1(%[cnt]), %[cnt]\n\t"       \
                                                                                  "jrcxz 3f\n\t"                      \
                                                                                  "jmp 2b\n\t"                        \
-                                                                                 "3:\n\t"                            \
-                                                                                 "movl $0, %k[lo]\n\t"               \
-                                                                                 "adcx %[lo], %[h0]\n\t"             \
-                                                                                 "adox %[lo], %[h0]\n\t"
+                                                                                 "3:\n\t"
+// The row with its carry out folded into h0.
+#define TARVIX_BN_ROW(src, dst)  \
+    TARVIX_BN_ROW_OPEN(src, dst) \
+    "movl $0, %k[lo]\n\t"        \
+    "adcx %[lo], %[h0]\n\t"      \
+    "adox %[lo], %[h0]\n\t"
 
 // t[0..2n) = a b, t[0..n) zero on entry; n a multiple of sixteen.
 inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
@@ -327,13 +330,16 @@ inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
         "imulq %[n0], %%rdx\n\t"
         "movq %[t], %[tp]\n\t"
         "movq %[m], %[mp]\n\t"
-        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("mp", "tp")
-        // t[i + n] += carry + top; the new top is the carry out of both.
-        "addq %[top], %[h0]\n\t"
-        "adcq $0, %[lo]\n\t"
-        "addq %[h0], (%[tp])\n\t"
-        "adcq $0, %[lo]\n\t"
-        "movq %[lo], %[top]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW_OPEN("mp", "tp")
+        // t[i + n] += hi + top with both chains still open; the new top is what they carry out.
+        "movq (%[tp]), %[tmp]\n\t"
+        "adcx %[h0], %[tmp]\n\t"
+        "adox %[top], %[tmp]\n\t"
+        "movq %[tmp], (%[tp])\n\t"
+        "movl $0, %k[top]\n\t"
+        "movl $0, %k[lo]\n\t"
+        "adcx %[lo], %[top]\n\t"
+        "adox %[lo], %[top]\n\t"
         "leaq 8(%[t]), %[t]\n\t"
         "decq %[rows]\n\t"
         "jnz 1b\n\t"
@@ -417,6 +423,7 @@ inline void sqrRowsAdx(Limb* t, const Limb* a, std::size_t n) {
         : "rdx", "cc", "memory");
 }
 #undef TARVIX_BN_ROW
+#undef TARVIX_BN_ROW_OPEN
 #undef TARVIX_BN_LIMB4
 #endif
 
@@ -456,6 +463,41 @@ inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb 
     return carry;
 }
 
+// d = u - m over n limbs, the borrow out (0 or 1).
+inline Limb subRows(Limb* __restrict d, const Limb* __restrict u, const Limb* __restrict m, int n) {
+#if defined(__x86_64__) && defined(__GNUC__) && TARVIX_BN_LIMB_BITS == 64
+    // One sbb chain: lea, mov and jrcxz leave the borrow alone.
+    Limb tmp, borrow;
+    std::size_t count = std::size_t(n);
+    __asm__(
+        "xorl %k[b], %k[b]\n\t"  // clears CF
+        "1:\n\t"
+        "jrcxz 2f\n\t"
+        "movq (%[u]), %[tmp]\n\t"
+        "sbbq (%[m]), %[tmp]\n\t"
+        "movq %[tmp], (%[d])\n\t"
+        "leaq 8(%[u]), %[u]\n\t"
+        "leaq 8(%[m]), %[m]\n\t"
+        "leaq 8(%[d]), %[d]\n\t"
+        "leaq -1(%[n]), %[n]\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "sbbq %[b], %[b]\n\t"
+        : [d] "+r"(d), [u] "+r"(u), [m] "+r"(m), [n] "+c"(count), [tmp] "=&r"(tmp), [b] "=&r"(borrow)
+        :
+        : "cc", "memory");
+    return borrow & 1;
+#else
+    Limb borrow = 0;
+    for (int j = 0; j < n; ++j) {
+        const Wide s = Wide(u[j]) - m[j] - borrow;
+        d[j] = Limb(s);
+        borrow = Limb(s >> kLimbBits) & 1;
+    }
+    return borrow;
+#endif
+}
+
 // r = t R^-1 mod m for t (2n limbs, in c.t) below m R: one row of m per low limb,
 // then one subtraction of m kept or dropped by a mask.
 void montReduce(Limb* r, const Mont& c) {
@@ -476,12 +518,7 @@ void montReduce(Limb* r, const Mont& c) {
         }
     const Limb* u = t + n;
     Limb* d = c.d;
-    Limb borrow = 0;
-    for (int j = 0; j < n; ++j) {
-        const Wide s = Wide(u[j]) - m[j] - borrow;
-        d[j] = Limb(s);
-        borrow = Limb(s >> kLimbBits) & 1;
-    }
+    const Limb borrow = subRows(d, u, m, n);
     const Limb keepU = Limb(0) - Limb(borrow > top);  // all ones when u < m
     for (int j = 0; j < n; ++j) r[j] = (u[j] & keepU) | (d[j] & ~keepU);
 }
