@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "hosts/sysroot.h"
 #include "link/bus/bus_seam.h"
 #include "link/bus/usb_host.h"
 #include "link/frame.h"
@@ -110,13 +111,11 @@ s32 tunnelRecv(u8* body, u32) {
 }
 
 struct World {
-    std::filesystem::path root;
+    hosts::Sysroot sysroot;
+    const std::filesystem::path root = sysroot.root();
     int master = -1;
     int slave = -1;  // only looked at: the library reads through its own descriptor
     World() {
-        char tmpl[] = "/tmp/tarvix-fuzz-XXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("TARVIX_SYSROOT", root.c_str(), 1);
         std::filesystem::create_directories(root / "dev");
         for (const char* n : {"dev/spidev1.0", "dev/i2c-1"}) close(open((root / n).c_str(), O_CREAT | O_RDWR, 0600));
         master = posix_openpt(O_RDWR | O_NOCTTY);
