@@ -27,9 +27,7 @@ const char* outcomeName(Outcome o) {
     return "?";
 }
 
-bool isLinkCode(long code) {
-    return code == -1001 || code == -1003 || code == -1004 || code == -9001 || code == -2;
-}
+bool isLinkCode(long code) { return code == -1001 || code == -1003 || code == -1004 || code == -9001 || code == -2; }
 
 bool inFamily(long code, long base) { return code < base && code > base - 100; }
 
@@ -38,8 +36,8 @@ RecordFile::~RecordFile() {
     if (f_ != nullptr) std::fclose(f_);
 }
 
-void RecordFile::op(const std::string& family, Outcome o, std::int64_t start, std::int64_t end,
-                    std::int64_t deadline, const std::string& detail) {
+void RecordFile::op(const std::string& family, Outcome o, std::int64_t start, std::int64_t end, std::int64_t deadline,
+                    const std::string& detail) {
     if (f_ == nullptr) return;
     std::fprintf(f_, "op %s %s %lld %lld %lld %s\n", family.c_str(), outcomeName(o), static_cast<long long>(start),
                  static_cast<long long>(end), static_cast<long long>(deadline), detail.c_str());
@@ -50,6 +48,11 @@ void RecordFile::mem(const std::string& phase, long rss, long fds, long refs) {
     if (f_ == nullptr) return;
     std::fprintf(f_, "mem %s %ld %ld %ld\n", phase.c_str(), rss, fds, refs);
     std::fflush(f_);
+}
+
+void RecordFile::window(std::int64_t start, std::int64_t end) {
+    if (f_ == nullptr) return;
+    std::fprintf(f_, "win %lld %lld\n", static_cast<long long>(start), static_cast<long long>(end));
 }
 
 long rssKb(long pid) {

@@ -2,6 +2,8 @@
 //   op FAMILY OUTCOME START END DEADLINE DETAIL   (monotonic milliseconds, the same clock in every
 //                                                  process and in the simulator's fault log)
 //   mem PHASE RSS_KB FDS GLOBAL_REFS               (-1 where a process cannot tell)
+//   win START END                                  (one library call that talks to the SP: a fault
+//                                                  the SP injected then belongs to this process)
 // OUTCOME is ok (the value the simulator's state predicts), code (a result code the call may
 // return), wrong (anything else) or crossed (an answer that carries another call's marker).
 #pragma once
@@ -28,7 +30,7 @@ bool inFamily(long code, long base);
 // stages), the port opened and drained twice; the lock's own wait (501 tries 20 ms apart).
 inline constexpr std::int64_t kExchangeSlackMs = 500 * 3 + 50 + 500 * 3 + 2 * 200;
 inline constexpr std::int64_t kLockWaitMs = 501 * 20 + 500;
-inline std::int64_t exchangeDeadline(std::int64_t timeoutMs) { return timeoutMs + kExchangeSlackMs; }
+constexpr std::int64_t exchangeDeadline(std::int64_t timeoutMs) { return timeoutMs + kExchangeSlackMs; }
 
 class RecordFile {
 public:
@@ -40,6 +42,7 @@ public:
     void op(const std::string& family, Outcome o, std::int64_t start, std::int64_t end, std::int64_t deadline,
             const std::string& detail);
     void mem(const std::string& phase, long rssKb, long fds, long globalRefs);
+    void window(std::int64_t start, std::int64_t end);
 
 private:
     std::FILE* f_;

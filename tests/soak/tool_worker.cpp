@@ -27,8 +27,8 @@ namespace {
 
 // The initialisation the tool runs first: the boot-loader probe (firmware version, up to 20
 // handshakes at the boot loader's rate, the jump), then up to 26 challenge attempts of 100 ms.
-constexpr std::int64_t kInitDeadlineMs = exchangeDeadline(2000) + 20 * exchangeDeadline(100) +
-                                         exchangeDeadline(100) + 26 * (exchangeDeadline(100) + 10) + kLockWaitMs;
+constexpr std::int64_t kInitDeadlineMs = exchangeDeadline(2000) + 20 * exchangeDeadline(100) + exchangeDeadline(100) +
+                                         26 * (exchangeDeadline(100) + 10) + kLockWaitMs;
 // Past this a tool call is stopped and counted as a hang.
 constexpr int kHardLimitMs = 240000;
 
@@ -36,6 +36,22 @@ struct Ran {
     int exit = -1;
     std::string out, err;
 };
+
+}  // namespace
+
+std::vector<std::string> environment(const std::vector<std::string>& extra) {
+    std::vector<std::string> envs;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string v = *e;
+        bool replaced = false;
+        for (const auto& x : extra) replaced = replaced || v.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+        if (!replaced) envs.push_back(v);
+    }
+    envs.insert(envs.end(), extra.begin(), extra.end());
+    return envs;
+}
+
+namespace {
 
 Ran runTool(const std::string& tool, const std::vector<std::string>& args, const std::vector<std::string>& env) {
     Ran r;
@@ -46,14 +62,12 @@ Ran runTool(const std::string& tool, const std::vector<std::string>& args, const
         ::close(out[1]);
         return r;
     }
-    std::vector<std::string> envs;
-    for (char** e = environ; *e != nullptr; ++e) envs.emplace_back(*e);
-    envs.insert(envs.end(), env.begin(), env.end());
+    const std::vector<std::string> envs = environment(env);
     std::vector<char*> argv{const_cast<char*>(tool.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (auto& e : envs) envp.push_back(e.data());
+    for (const auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -97,7 +111,7 @@ Ran runTool(const std::string& tool, const std::vector<std::string>& args, const
 // The result codes the tool printed ("tarvix: WHAT: CODE MEANING").
 std::vector<long> codesIn(const std::string& err) {
     std::vector<long> codes;
-    static const std::regex kLine(R"(tarvix: [^:\n]+: (-?[0-9]+) )");
+    static const std::regex kLine(R"(tarvix: [^\n]*?: (-[0-9]+) )");
     for (auto it = std::sregex_iterator(err.begin(), err.end(), kLine); it != std::sregex_iterator(); ++it)
         codes.push_back(std::stol((*it)[1].str()));
     return codes;
@@ -174,11 +188,11 @@ private:
     }
 
     // calls: the library calls the command makes, each under the lock; waitMs: a wait of its own.
-    void record(const std::string& family, Outcome o, std::int64_t start, int calls, std::string detail,
-                const Ran& r, std::int64_t waitMs = 0) {
+    void record(const std::string& family, Outcome o, std::int64_t start, int calls, std::string detail, const Ran& r,
+                std::int64_t waitMs = 0) {
         if (o == Outcome::Wrong || o == Outcome::Crossed) detail += " out=" + oneLine(r.out) + " err=" + oneLine(r.err);
-        rec_.op(family, o, start, nowMs(),
-                kInitDeadlineMs + calls * (exchangeDeadline(3500) + kLockWaitMs) + waitMs, detail);
+        rec_.op(family, o, start, nowMs(), kInitDeadlineMs + calls * (exchangeDeadline(3500) + kLockWaitMs) + waitMs,
+                detail);
     }
 
     void info() {
@@ -268,7 +282,7 @@ private:
             std::string got = field(r.out, "MAC:");
             if (got != want) {
                 o = std::find(recentMacs_.begin(), recentMacs_.end(), got) != recentMacs_.end() ? Outcome::Crossed
-                                                                                                 : Outcome::Wrong;
+                                                                                                : Outcome::Wrong;
                 detail = "got " + got + " want " + want;
             }
         } else {
@@ -289,7 +303,7 @@ private:
             const std::string got = panOfBlock(field(r.out, "PIN block:"));
             if (got != pan.substr(pan.size() - 13, 12)) {
                 o = std::find(recentPans_.begin(), recentPans_.end(), got) != recentPans_.end() ? Outcome::Crossed
-                                                                                                 : Outcome::Wrong;
+                                                                                                : Outcome::Wrong;
                 detail = "block gives " + got;
             }
         } else {

@@ -16,6 +16,9 @@ struct ToolSetup {
     std::string masterKey, pinKeyUnderMaster, macKeyUnderMaster, dataKeyUnderMaster;
 };
 
+// This process's environment with the NAME=value entries of extra set (replacing any already there).
+std::vector<std::string> environment(const std::vector<std::string>& extra);
+
 void runToolWorker(const ToolSetup& s, RecordFile& rec, const std::atomic<bool>& stop);
 // One tool call for the run's own set-up: its exit status, its output in *out.
 int runToolOnce(const ToolSetup& s, const std::vector<std::string>& args, std::string* out = nullptr);
