@@ -117,11 +117,14 @@ public:
             // The next customer: a terminal is idle between payments, and the lock's 20 ms polls
             // give the other processes their turn only while nobody holds it.
             usleep(static_cast<useconds_t>(200000 + std::rand() % 400000));
+            // Between payments nothing is open but what the host keeps: the figures to compare.
             if (soak::nowMs() - lastMem > 2000) {
-                rec_.mem("t", soak::rssKb(getpid()), soak::openFds(getpid()), -1);
+                rec_.mem(std::filesystem::exists(dir_ + "/warm") ? "late" : "early", soak::rssKb(getpid()),
+                         soak::openFds(getpid()), -1);
                 lastMem = soak::nowMs();
             }
         }
+        rec_.mem("end", soak::rssKb(getpid()), soak::openFds(getpid()), -1);
         return 0;
     }
 

@@ -140,8 +140,14 @@ struct Window {
     std::int64_t start = 0, end = 0;
 };
 
-void readRecords(const std::string& worker, const std::string& path, std::vector<Op>& ops,
-                 std::vector<std::pair<std::string, long>>* refs, std::vector<Window>& windows) {
+// What a process said of itself between its calls: the first figures after warm-up, and the last.
+struct Growth {
+    Mem warm, end;
+    bool seen = false;
+};
+
+void readRecords(const std::string& worker, const std::string& path, std::vector<Op>& ops, Growth* growth,
+                 std::vector<Window>& windows) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
         std::istringstream l(line);
@@ -157,11 +163,15 @@ void readRecords(const std::string& worker, const std::string& path, std::vector
             Window w;
             w.worker = worker;
             if (l >> w.start >> w.end) windows.push_back(w);
-        } else if (what == "mem" && refs != nullptr) {
+        } else if (what == "mem" && growth != nullptr) {
             std::string phase;
-            long rss = -1, fds = -1, r = -1;
-            l >> phase >> rss >> fds >> r;
-            refs->emplace_back(phase, r);
+            Mem m;
+            l >> phase >> m.rss >> m.fds >> m.refs;
+            if (phase == "late" && !growth->seen) {
+                growth->warm = m;
+                growth->seen = true;
+            }
+            if (phase == "late" || phase == "end") growth->end = m;
         }
     }
 }
@@ -220,6 +230,13 @@ public:
         if (!o_.seeded) o_.seed = std::random_device{}();
         dir_ = o_.keep.empty() ? (root_.root() / "run").string() : o_.keep;
         fs::create_directories(dir_);
+        // A kept folder of an earlier run: only the files a run writes go, so records never mix.
+        for (const char* f :
+             {"tool.rec", "kernel.rec", "jvm.rec", "tool.debug", "kernel.debug", "jvm.debug", "soak.debug",
+              "faults.log", "spsim.out", "kernel.out", "jvm.out", "kernel.capk", "jvm.ready", "warm", "stop"}) {
+            std::error_code ec;
+            fs::remove(fs::path(dir_) / f, ec);
+        }
         std::printf("soak: %.1f minutes, fault rate %s, seed %llu, records in %s\n", o_.minutes, o_.rate.c_str(),
                     static_cast<unsigned long long>(o_.seed), dir_.c_str());
         std::fflush(stdout);
@@ -234,11 +251,9 @@ public:
         const std::int64_t total = static_cast<std::int64_t>(o_.minutes * 60000);
         const std::int64_t warm = std::max<std::int64_t>(std::min<std::int64_t>(total / 5, 120000), 15000);
         std::this_thread::sleep_for(std::chrono::milliseconds(warm));
-        sample(warm_);
         std::ofstream(dir_ + "/warm") << "warm\n";
         const std::int64_t left = total - (nowMs() - began);
         if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
-        sample(end_);
         return stopAll(0);
     }
 
@@ -321,25 +336,6 @@ private:
         return false;
     }
 
-    struct Sample {
-        long kernelRss = -1, kernelFds = -1, jvmRss = -1, jvmFds = -1;
-        std::int64_t at = 0;
-    };
-    // The fewest descriptors over a second: a process that is running the tool for a moment holds
-    // the pipes to it.
-    void sample(Sample& s) {
-        s.at = nowMs();
-        s.kernelRss = rssKb(kernelPid_);
-        s.jvmRss = rssKb(jvmPid_);
-        s.kernelFds = s.jvmFds = -1;
-        for (int i = 0; i < 10; ++i) {
-            const long k = openFds(kernelPid_), j = openFds(jvmPid_);
-            if (k >= 0 && (s.kernelFds < 0 || k < s.kernelFds)) s.kernelFds = k;
-            if (j >= 0 && (s.jvmFds < 0 || j < s.jvmFds)) s.jvmFds = j;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-
     int stopAll(int setUpFailure) {
         std::ofstream(dir_ + "/stop") << "stop\n";
         stopTool_ = true;
@@ -356,11 +352,11 @@ private:
 
     int report(int kernelExit, int jvmExit) {
         std::vector<Op> ops;
-        std::vector<std::pair<std::string, long>> refs;
         std::vector<Window> windows;
+        Growth kernel, jvm;
         readRecords("tool", dir_ + "/tool.rec", ops, nullptr, windows);
-        readRecords("kernel", dir_ + "/kernel.rec", ops, nullptr, windows);
-        readRecords("jvm", dir_ + "/jvm.rec", ops, &refs, windows);
+        readRecords("kernel", dir_ + "/kernel.rec", ops, &kernel, windows);
+        readRecords("jvm", dir_ + "/jvm.rec", ops, &jvm, windows);
         const std::vector<Fault> faults = readFaults(dir_ + "/faults.log");
 
         std::map<std::string, std::map<std::string, int>> byFamily;
@@ -433,21 +429,17 @@ private:
         std::printf("%-34s %8d\n", "secrets in the level-2 logs", secretHits);
 
         // Growth: the native host's RSS within 512 kB, the JVM's (fixed heap) within 4 MB, descriptors
-        // and JNI global references exactly as after warm-up.
-        long refsWarm = -1, refsEnd = -1;
-        for (const auto& r : refs) {
-            if (r.first == "late" && refsWarm < 0) refsWarm = r.second;
-            if (r.first == "end") refsEnd = r.second;
-        }
+        // and JNI global references exactly as after warm-up, each as the process saw itself between
+        // its calls.
         std::printf("\n%-30s %12s %12s\n", "after warm-up / at the end", "warm-up", "end");
-        std::printf("%-30s %12ld %12ld\n", "native host RSS kB", warm_.kernelRss, end_.kernelRss);
-        std::printf("%-30s %12ld %12ld\n", "native host descriptors", warm_.kernelFds, end_.kernelFds);
-        std::printf("%-30s %12ld %12ld\n", "JVM RSS kB", warm_.jvmRss, end_.jvmRss);
-        std::printf("%-30s %12ld %12ld\n", "JVM descriptors", warm_.jvmFds, end_.jvmFds);
-        std::printf("%-30s %12ld %12ld\n", "JVM JNI global references", refsWarm, refsEnd);
-        const bool grew = end_.kernelRss - warm_.kernelRss > 512 || end_.kernelFds != warm_.kernelFds ||
-                          end_.jvmRss - warm_.jvmRss > 4096 || end_.jvmFds != warm_.jvmFds || refsWarm != refsEnd ||
-                          warm_.kernelRss < 0 || warm_.jvmRss < 0 || refsWarm < 0;
+        std::printf("%-30s %12ld %12ld\n", "native host RSS kB", kernel.warm.rss, kernel.end.rss);
+        std::printf("%-30s %12ld %12ld\n", "native host descriptors", kernel.warm.fds, kernel.end.fds);
+        std::printf("%-30s %12ld %12ld\n", "JVM RSS kB", jvm.warm.rss, jvm.end.rss);
+        std::printf("%-30s %12ld %12ld\n", "JVM descriptors", jvm.warm.fds, jvm.end.fds);
+        std::printf("%-30s %12ld %12ld\n", "JVM JNI global references", jvm.warm.refs, jvm.end.refs);
+        const bool grew = !kernel.seen || !jvm.seen || kernel.end.rss - kernel.warm.rss > 512 ||
+                          kernel.end.fds != kernel.warm.fds || jvm.end.rss - jvm.warm.rss > 4096 ||
+                          jvm.end.fds != jvm.warm.fds || jvm.end.refs != jvm.warm.refs;
         std::printf("%-30s %12s\n", "growth", grew ? "YES" : "none");
         std::printf("\nprocesses: native host exit %d, JVM exit %d\n", kernelExit, jvmExit);
         const bool pass = wrong == 0 && crossed == 0 && overruns == 0 && secretHits == 0 && !grew && kernelExit == 0 &&
@@ -497,7 +489,6 @@ private:
     std::unique_ptr<RecordFile> toolRec_;
     std::thread toolThread_;
     std::atomic<bool> stopTool_{false};
-    Sample warm_, end_;
 };
 
 int usage(const char* why) {

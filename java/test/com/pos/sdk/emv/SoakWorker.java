@@ -219,6 +219,19 @@ public final class SoakWorker {
 
     boolean initialised = true;
 
+    /** Between payments: resident set, open descriptors (no tool running then) and JNI global references. */
+    void mem(String phase) throws IOException {
+        long rss = -1;
+        for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
+            if (line.startsWith("VmRSS:")) rss = Long.parseLong(line.replaceAll("[^0-9]", ""));
+        }
+        long fds;
+        try (var s = Files.list(Path.of("/proc/self/fd"))) {
+            fds = s.count();
+        }
+        rec.println("mem " + phase + " " + rss + " " + fds + " " + EmvProbe.globalRefs());
+    }
+
     void run() throws Exception {
         TarvixJni.sdkShowLog(2);
         if (!coreInit()) {
@@ -243,11 +256,10 @@ public final class SoakWorker {
             else contact();
             if (++done % 10 == 0 || now() - lastMem > 5000) {
                 lastMem = now();
-                rec.println("mem " + (Files.exists(dir.resolve("warm")) ? "late" : "early") + " -1 -1 "
-                        + EmvProbe.globalRefs());
+                mem(Files.exists(dir.resolve("warm")) ? "late" : "early");
             }
         }
-        rec.println("mem end -1 -1 " + EmvProbe.globalRefs());
+        mem("end");
         rec.close();
     }
 
