@@ -166,22 +166,9 @@ void BM_FloorBuildCdol1Of60(benchmark::State& state) {
 BENCHMARK(BM_FloorBuildCdol1Of60);
 }  // namespace
 
-namespace {
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-}  // namespace
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collect c;
+    benchgoal::CpuTimes c;
     benchmark::RunSpecifiedBenchmarks(&c);
     benchmark::Shutdown();
     const struct {

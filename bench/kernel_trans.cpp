@@ -141,21 +141,11 @@ void BM_RsaOfTheTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_RsaOfTheTransaction)->Unit(benchmark::kMicrosecond);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collect c;
+    benchgoal::CpuTimes c;
     benchmark::RunSpecifiedBenchmarks(&c);
     const auto t = c.cpu.find("BM_WholeTransactionCda"), r = c.cpu.find("BM_RsaOfTheTransaction");
     std::printf("\n");
