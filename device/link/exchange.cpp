@@ -151,6 +151,19 @@ s32 Response::copyData(void* dst, std::size_t dstSize, u32* outLen) const {
     return ret;
 }
 
+s32 Response::copyPrefixed(std::size_t countBytes, void* dst, std::size_t limit, s32* len) const {
+    // A status-only answer reads as count 0, as the cleared receive buffer would give.
+    std::size_t n = 0;
+    if (has(1, countBytes)) {
+        for (std::size_t i = 0; i < countBytes; ++i) n = (n << 8) | buf_[1 + i];
+    }
+    *len = static_cast<s32>(n);
+    if (n > limit) return SDK_RECVERR;
+    if (n == 0) return 0;
+    // A count the SP claims beyond what it sent is refused too, never read past the body.
+    return copy(1 + countBytes, n, dst, limit);
+}
+
 DeviceSession::DeviceSession() : open_(openDevice(kSpPort, static_cast<u32>(SDK_COM_SPEED_115200))) {}
 DeviceSession::~DeviceSession() { closeDevice(kSpPort); }
 

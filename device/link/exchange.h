@@ -130,6 +130,10 @@ public:
     s32 copy(std::size_t offset, std::size_t n, void* dst, std::size_t dstSize) const;
     // Copies the result data (bytes 1..L-1) and stores its length in *outLen when given.
     s32 copyData(void* dst, std::size_t dstSize, u32* outLen = nullptr) const;
+    // A count of countBytes (1 or 2, big-endian; 0 when absent) after the status byte, then that many
+    // bytes: stores the count in *len, then SDK_RECVERR without copying when it is above limit or more
+    // than arrived; else copies them into dst.
+    s32 copyPrefixed(std::size_t countBytes, void* dst, std::size_t limit, s32* len) const;
 
     // For the receive side only.
     std::uint8_t* raw() { return buf_; }

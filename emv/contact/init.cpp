@@ -6,8 +6,6 @@
 #include <initializer_list>
 
 #include "cmd/commands.h"
-#include "contact/select.h"
-#include "contact/static_data.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "data/tlv.h"
@@ -15,6 +13,8 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/select.h"
+#include "steps/static_data.h"
 
 namespace {
 constexpr u8 kEcAid[] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};
@@ -23,9 +23,6 @@ constexpr u16 kSwNoRecord = 0x6A83;
 constexpr std::size_t kAflEntry = 4;
 constexpr u8 kCashback = 0x09;
 constexpr u8 kTermCapaSda = 0x80, kTermCapaDda = 0x40;
-
-StaticDataBuf& sd() { return _gtStaticData; }
-bool gStaticUsable = true;
 
 // 12-digit BCD amounts compare byte by byte like their values.
 bool bcdBelow(const u8* a, const u8* b) { return std::memcmp(a, b, 6) < 0; }
@@ -168,24 +165,6 @@ void digits(const u8* v, std::size_t len, char* out) {
     out[n] = '\0';
 }
 }  // namespace
-
-namespace oda {
-void appendStatic(const u8* p, std::size_t n) {
-    if (!gStaticUsable) return;
-    if (n > sizeof sd().bData - sd().nLen) {
-        markStaticDataUnusable();
-        return;
-    }
-    std::memcpy(sd().bData + sd().nLen, p, n);
-    sd().nLen += static_cast<u32>(n);
-}
-bool staticDataUsable() { return gStaticUsable; }
-void markStaticDataUnusable() { gStaticUsable = false; }
-void resetStaticData() {
-    sd().nLen = 0;
-    gStaticUsable = true;
-}
-}  // namespace oda
 
 extern "C" {
 s32 _AppInit(void) {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "cmd/commands.h"
-#include "contact/dispatch.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -13,6 +12,7 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/dispatch.h"
 
 namespace {
 constexpr u8 kEcOnlyAid[] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};

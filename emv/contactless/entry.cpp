@@ -6,7 +6,6 @@
 
 #include "cmd/apdu.h"
 #include "cmd/commands.h"
-#include "contact/select.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -15,6 +14,7 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/errors.h"
+#include "steps/select.h"
 
 namespace cl {
 bool gShortCardData = false;

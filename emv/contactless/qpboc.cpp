@@ -5,8 +5,6 @@
 #include <initializer_list>
 
 #include "cmd/commands.h"
-#include "contact/oda.h"
-#include "contact/static_data.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -17,6 +15,8 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/errors.h"
+#include "steps/oda.h"
+#include "steps/static_data.h"
 
 namespace {
 constexpr u16 kSwNoRecord = 0x6A83;

@@ -36,7 +36,7 @@ protected:
         return static_cast<BusLink*>(self)->i2c.write(buf, n);
     }
 
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     spsim::Sim sim;
     spsim::SpiBus spi{sim};
     spsim::I2cBus i2c{sim};
