@@ -65,6 +65,9 @@ s32 tunnelReset(sp::Cmd c, const sp::Request& r, s32* atrLen, u8* atr) {
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processIcSpRet(u8 ucStatus) { return sp::mapStatus(SDK_ICCERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkIccPowerOn(u8 ucSlot) {
     return sp::call(cmd::ICC_POWER_ON, sp::req(ucSlot), sp::kDefaultTimeout, processIcSpRet);
 }

@@ -171,6 +171,9 @@ s32 trackOut(const Track& t, u8 encrypt, u8 keyIndex, u8* out) {
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processMagSpRet(u8 ucStatus) { return sp::mapStatus(SDK_MAGERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkMagOpen(void) { return sp::call(cmd::MAG_OPEN, sp::req(), sp::kDefaultTimeout, processMagSpRet); }
 
 TARVIX_API s32 sdkMagClose(void) {

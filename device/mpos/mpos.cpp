@@ -77,6 +77,9 @@ s32 fetch(sp::Cmd c, u8 sel, std::size_t lengthBytes, u8* out, std::size_t cap, 
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processMposSpRet(u8 ucStatus) { return sp::mapStatus(0, ucStatus); }
+
 TARVIX_API s32 sdkSearchCard(u8 ucSel1, u8 ucSel2, u8 ucSel3, u8* pucCardType) {
     if (pucCardType == nullptr) return SDK_PARAMERR;
     sp::Response rsp;

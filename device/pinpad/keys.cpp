@@ -69,6 +69,9 @@ s32 encryptData(u8 index, u8 mode, u32 len, const u8* data, u8* out, std::size_t
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processPadSpRet(u8 ucStatus) { return sp::mapStatus(SDK_PADERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkPadInit(void) { return pad::simple(cmd::PAD_INIT, sp::req()); }
 
 TARVIX_API s32 sdkPadRandom(u8* pucOut) {

@@ -8,18 +8,15 @@
 #include "nalvo/debug.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/ec.h"
 #include "steps/select.h"
 
 namespace {
-const u8 kEcOnlyAid[8] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};
+constexpr u8 kOptionSkipCvm = 0x01;  // ucOption: no cardholder verification
 // Until a host installs its record, neither question has anyone to answer it.
 s32 noConfirmation(const char*) { return EMV_CALLBACK_ERR; }
 s32 noAuthorisation() { return EMV_CALLBACK_ERR; }
 EmvTransHost gHost = {noConfirmation, noAuthorisation};
-
-bool ecOnlyApp() {
-    return _gtDataDict[ADF_NAME_4F].len == 8 && std::memcmp(dict::value(ADF_NAME_4F), kEcOnlyAid, 8) == 0;
-}
 
 // The blocked applications' labels, each followed by CR LF, length first.
 void blockedList() {
@@ -53,19 +50,20 @@ s32 EmvTrans(u8* pucEcFlag, u8* pucBalance, u8* pucTransResult) {
     if (r == 0 && _gtEmvTransParam.ucIsSimpleFlow != 0) return 0;
     if (r == 0) r = sdkEmvOfflineDataAuth();
     if (r == 0) r = sdkEmvProcessRestrictions();
-    if (r == 0 && (_gtEmvTransParam.ucOption & 0x01) == 0) r = sdkEmvCardholderVerification();
+    if (r == 0 && (_gtEmvTransParam.ucOption & kOptionSkipCvm) == 0) r = sdkEmvCardholderVerification();
     if (r == 0) r = sdkEmvTerminalRiskManagement();
     u8 result = EMV_TRANS_DECLINED;
     if (r == 0) r = sdkEmvTerminalAndCardActionAnalysis(&result);
     if (r == 0 && result == EMV_TRANS_ONLINE) {
-        if (ecOnlyApp()) {
+        if (ec::onlyApp(ADF_NAME_4F)) {
             _gucTransResult = EMV_TRANS_DECLINED;
             r = _gtEmvTransParam.ucIsForceOnline != 0 ? EMV_EC_FORCED : EMV_EC_ONLINE;
         } else {
             _gtEmvTransParam.ucEcTerminalSupportIndicator = 0;
             const s32 host = gHost.OnlineProc != nullptr ? gHost.OnlineProc() : EMV_CALLBACK_ERR;
             r = sdkEmvOnlineProcessing(host, &result);
-            if (r == 0 && (dict::value(TVR_95)[4] & 0x30) != 0) {
+            if (r == 0 &&
+                (emv::testTvr(emv::TVR_SCRIPT_FAILED_BEFORE_GAC) || emv::testTvr(emv::TVR_SCRIPT_FAILED_AFTER_GAC))) {
                 _gucTransResult = EMV_TRANS_DECLINED;
                 sdkPrintfDebug("Script Processing fail.\n");
             }

@@ -5,6 +5,7 @@
 
 #include "common/jni/callback.h"
 #include "common/jni/guards.h"
+#include "common/util/convert.h"
 
 namespace emvjni {
 namespace {
@@ -53,14 +54,6 @@ std::size_t hexToChar(const jchar* text, std::size_t n, u8* out, std::size_t wid
     return bytes;
 }
 
-void charToHex(const u8* data, std::size_t n, char* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = kHex[data[i] >> 4];
-        out[2 * i + 1] = kHex[data[i] & 0x0F];
-    }
-}
-
 std::size_t jstringToNative(const Fields& f, const char* name, u8* out, std::size_t width) {
     jni::LocalRef<jstring> s(f.env, stringField(f, name));
     if (s.get() == nullptr) return 0;
@@ -88,7 +81,7 @@ std::size_t jstringAscToNative(const Fields& f, const char* name, u8* out, std::
 bool NativeTojstring(const Fields& f, const char* name, const u8* data, std::size_t n) {
     if (n > kStringOutMax) n = kStringOutMax;
     char text[2 * kStringOutMax + 1] = {};
-    charToHex(data, n, text);
+    util::toHex(data, n, text);
     jfieldID id = fieldId(f, name, "Ljava/lang/String;");
     if (id == nullptr || f.obj == nullptr) return false;
     jni::LocalRef<jstring> s(f.env, f.env->NewStringUTF(text));

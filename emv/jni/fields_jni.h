@@ -34,8 +34,6 @@ bool NativeTojbyte(const Fields& f, const char* name, u8 value);
 // Hexadecimal text to bytes: pairs of characters, without validation (a character up to '9' gives
 // its low four bits, any other its upper-case code minus 55). Returns min(n / 2, width).
 std::size_t hexToChar(const jchar* text, std::size_t n, u8* out, std::size_t width);
-// Bytes to upper-case hexadecimal text; out holds 2 * n characters.
-void charToHex(const u8* data, std::size_t n, char* out);
 
 // A Java String from bytes taken as Latin-1, so card data of any value makes a valid string.
 jstring latin1String(JNIEnv* env, const char* text, std::size_t n);

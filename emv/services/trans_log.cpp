@@ -6,6 +6,7 @@
 #include "cmd/commands.h"
 #include "contact/trans.h"
 #include "data/dict.h"
+#include "data/dol.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_tlv.h"
@@ -47,29 +48,18 @@ s32 sdkEmvSeparateTransLog(const u8* pucRecord, u32 uiRecordLen, const u8* pucFo
     if (pucRecord == nullptr || pucFormat == nullptr || ptLog == nullptr) return EMV_ARG_ERR;
     std::memset(ptLog, 0, sizeof *ptLog);
     if (uiFormatLen < 3 || pucFormat[0] != 0x9F || pucFormat[1] != 0x4F) return EMV_DATA_ERR;
-    u32 at = 3;
+    // The format is a DOL after its 9F4F header: each entry takes its length of the record.
     u32 from = 0;
-    while (at < uiFormatLen) {
-        u8 head[8] = {};
-        const u32 left = uiFormatLen - at;
-        std::memcpy(head, pucFormat + at, left < 4 ? left : 4);
-        // A DOL entry: tag, then a one-byte length.
-        u32 tag = head[0], hl = 1;
-        if ((head[0] & 0x1F) == 0x1F) {
-            tag = (tag << 8) | head[1];
-            hl = 2;
-            if ((head[1] & 0x80) != 0) return EMV_DATA_ERR;
-        }
-        if (hl + 1 > left) return EMV_DATA_ERR;
-        const u32 n = head[hl];
-        at += hl + 1;
-        if (n > uiRecordLen - from) break;
+    const bool decoded = dol::eachEntry(pucFormat + 3, uiFormatLen - 3, [&](const tlv::Header& e) {
+        if (e.len > uiRecordLen - from) return false;
         for (const LogField& f : kLogFields) {
-            if (f.tag != tag) continue;
-            std::memcpy(reinterpret_cast<u8*>(ptLog) + f.offset, pucRecord + from, n < f.size ? n : f.size);
+            if (f.tag == e.tag)
+                std::memcpy(reinterpret_cast<u8*>(ptLog) + f.offset, pucRecord + from, e.len < f.size ? e.len : f.size);
         }
-        from += n;
-    }
+        from += e.len;
+        return true;
+    });
+    if (!decoded) return EMV_DATA_ERR;
     return 0;
 }
 

@@ -202,13 +202,14 @@ u8 sda() {
     return 0;
 }
 
-// ICC dynamic data of a format 05 recovery: its bounds inside the recovered bytes.
-bool dynamicData(const u8* rec, std::size_t recLen, const u8** dd, std::size_t* ddLen) {
-    const std::size_t n = rec[3];
-    if (n == 0 || 4 + n > recLen - kHashLen - 1) return false;
-    *dd = rec + 4;
-    *ddLen = n;
-    return true;
+// The signed dynamic application data (9F4B) recovered under the ICC key, and the bounds of the ICC
+// dynamic data inside it: what DDA and CDA both stand on.
+u8 recoverDynamic(const u8** dd, std::size_t* ddLen) {
+    if (len(SDAD_9F4B) != keyLen(_gtIccPublicKey)) return 3;
+    const u8 r = RsaSignVeri(kFmtDynamic, static_cast<u32>(len(SDAD_9F4B)), val(SDAD_9F4B), &gRecoveredLen, gRecovered,
+                             &_gtIccPublicKey, 0, nullptr, 0, nullptr, 0);
+    if (r != 0) return r;
+    return oda::dynamicData(gRecovered, gRecoveredLen, dd, ddLen) ? 0 : oda::kDynamicData;
 }
 
 u8 dda() {
@@ -226,21 +227,30 @@ u8 dda() {
     const std::size_t ddolLen = len(DDOL_9F49);
     std::memcpy(ddol, val(DDOL_9F49), ddolLen);
     if (EMVInternalAuthenticate(ddol, static_cast<u32>(ddolLen), nullptr, nullptr, nullptr) != 0) return 0xFF;
-    if (len(SDAD_9F4B) != keyLen(_gtIccPublicKey)) return 3;
-    const u8 r = RsaSignVeri(kFmtDynamic, static_cast<u32>(len(SDAD_9F4B)), val(SDAD_9F4B), &gRecoveredLen, gRecovered,
-                             &_gtIccPublicKey, 0, nullptr, 0, nullptr, 0);
-    if (r != 0) return r;
     const u8* dd = nullptr;
     std::size_t ddLen = 0;
-    if (!dynamicData(gRecovered, gRecoveredLen, &dd, &ddLen)) return oda::kDynamicData;
-    const std::size_t nLen = dd[0];
-    if (nLen < 2 || nLen > 8 || nLen + 1 > ddLen) return oda::kDynamicData;
-    dict::store(ICC_DYN_NUM_9F4C, dd + 1, nLen);
+    const u8 r = recoverDynamic(&dd, &ddLen);
+    if (r != 0) return r;
+    if (!oda::dynamicNumber(dd, ddLen)) return oda::kDynamicData;
+    dict::store(ICC_DYN_NUM_9F4C, dd + 1, dd[0]);
     return 0;
 }
 }  // namespace
 
 namespace oda {
+bool dynamicData(const u8* rec, std::size_t recLen, const u8** dd, std::size_t* ddLen) {
+    const std::size_t n = rec[3];
+    if (n == 0 || 4 + n > recLen - kHashLen - 1) return false;
+    *dd = rec + 4;
+    *ddLen = n;
+    return true;
+}
+
+bool dynamicNumber(const u8* dd, std::size_t ddLen) {
+    const std::size_t n = dd[0];
+    return n >= 2 && n <= 8 && n + 1 <= ddLen;
+}
+
 void resetIccKey() {
     std::memset(&_gtIccPublicKey, 0, sizeof _gtIccPublicKey);
     std::memset(&_gtIccPinKey, 0, sizeof _gtIccPinKey);
@@ -424,16 +434,13 @@ u8 offlineCombineDSV(u8 ucGac, u8* pucCid) {
     _gucCombineHaveRun = 1;
     emv::setTsi(emv::TSI_ODA_PERFORMED);
     if (_gtIccPublicKey.usKeyBits == 0) return 1;
-    if (len(SDAD_9F4B) != keyLen(_gtIccPublicKey)) return 3;
-    const u8 r = RsaSignVeri(kFmtDynamic, static_cast<u32>(len(SDAD_9F4B)), val(SDAD_9F4B), &gRecoveredLen, gRecovered,
-                             &_gtIccPublicKey, 0, nullptr, 0, nullptr, 0);
-    if (r != 0) return r;
     const u8* dd = nullptr;
     std::size_t ddLen = 0;
-    if (!dynamicData(gRecovered, gRecoveredLen, &dd, &ddLen)) return oda::kDynamicData;
+    const u8 r = recoverDynamic(&dd, &ddLen);
+    if (r != 0) return r;
     const std::size_t nLen = dd[0];
     // Number, CID, cryptogram and transaction data hash must all lie inside the dynamic data.
-    if (nLen < 2 || nLen > 8 || 1 + nLen + 1 + 8 + kHashLen > ddLen || ddLen > sizeof _gucICCDynamicData)
+    if (!oda::dynamicNumber(dd, ddLen) || 1 + nLen + 1 + 8 + kHashLen > ddLen || ddLen > sizeof _gucICCDynamicData)
         return oda::kDynamicData;
     std::memcpy(_gucICCDynamicData, dd, ddLen);
     _gucICCDynamicDataLen = static_cast<u8>(ddLen);

@@ -1,6 +1,8 @@
 // Offline data authentication (EMV Book 2): SDA, DDA, the ICC key for CDA and the CDA check after
 // GENERATE AC, on the kernel's own RSA and SHA-1.
 #pragma once
+#include <cstddef>
+
 #include "nalvo/crypto.h"
 #include "tarvix/types.h"
 
@@ -11,6 +13,11 @@ extern u8 _gucCombineHaveRun;
 
 namespace oda {
 void resetIccKey();
+// The ICC dynamic data of a recovered format 05 signature (rec, recLen bytes): its bounds, or false when
+// its length byte points past the hash.
+bool dynamicData(const u8* rec, std::size_t recLen, const u8** dd, std::size_t* ddLen);
+// The ICC dynamic number (2 to 8 bytes, its length first) lies inside the dynamic data.
+bool dynamicNumber(const u8* dd, std::size_t ddLen);
 // Failure codes of the checks (beside the RsaSignVeri ones).
 inline constexpr u8 kOk = 0;
 inline constexpr u8 kAlreadyPerformed = 8;

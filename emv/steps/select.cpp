@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cmd/apdu.h"
+#include "common/util/convert.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "data/tlv.h"
@@ -60,12 +61,7 @@ s32 loadApp(s32 i, EmvAppListRec* rec) { return _gtEmvCallback.EmvCbLoadAppListB
 bool sameAid(const u8* a, u8 aLen, const u8* b, u8 bLen) { return aLen == bLen && std::memcmp(a, b, aLen) == 0; }
 
 void hexName(const u8* aid, u8 len, u8* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::size_t n = 0;
-    for (u8 i = 0; i < len && n + 2 <= kNameLen; ++i) {
-        out[n++] = static_cast<u8>(kHex[aid[i] >> 4]);
-        out[n++] = static_cast<u8>(kHex[aid[i] & 0x0F]);
-    }
+    util::toHex(aid, len < kNameLen / 2 ? len : kNameLen / 2, reinterpret_cast<char*>(out));
 }
 
 // 16 printable characters; NUL kept, anything outside 0x21-0x7D shown as a space.
