@@ -166,9 +166,8 @@ s32 GetCallBackHandler(JNIEnv* env) { return jni::callbackHandler(env); }
 // The initialisation entry points take the process lock but set up the callbacks themselves;
 // their log line names the initialisation itself.
 JNI_ENTRY_LOGGED_AS(sdkSysInitialize, "sdkSysInit", (mode), jint mode) {
-    return jni::run(env, method, jni::kLocal, [&] {
-        return jni::initialize(env, mode, cls == jni::Cls::kSys ? jni::kSysClass : nullptr);
-    });
+    return jni::run(env, method, jni::kLocal,
+                    [&] { return jni::initialize(env, mode, cls == jni::Cls::kSys ? jni::kSysClass : nullptr); });
 }
 
 JNI_ENTRY_LOGGED_AS(sdkSysInitializeNew, "sdkSysInit", (mode, jName), jint mode, jstring jName) {

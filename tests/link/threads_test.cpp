@@ -52,19 +52,24 @@ s32 plainExchange(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& 
 // A road that makes an exchange of its own while it opens, as the external-port tunnel does:
 // the inner exchange runs on the thread that is already inside the outer one.
 std::atomic<int> gInnerWrong{0};
-s32 openAfterInnerExchange() {
-    u8 data[kTagLen];
-    tag(0xEE, 0, data);
-    sp::Response rsp;
-    s32 n = sp::exchange(kEcho, sp::req(sp::bytes(data, sizeof data)), sp::kDefaultTimeout, rsp);
-    if (n != static_cast<s32>(kTagLen + 1) || std::memcmp(rsp.raw() + 1, data, kTagLen) != 0) ++gInnerWrong;
-    return sdkDeviceOpen(sp::kSpPort, static_cast<u32>(SDK_COM_SPEED_115200));
-}
-void closeSp() { sdkDeviceClose(sp::kSpPort); }
-const sp::Road kNestingRoad{openAfterInnerExchange, closeSp, sdkDeviceSendData, sp::deviceRecv};
+class NestingRoad final : public sp::Road {
+public:
+    s32 open() const override {
+        u8 data[kTagLen];
+        tag(0xEE, 0, data);
+        sp::Response rsp;
+        s32 n = sp::exchange(kEcho, sp::req(sp::bytes(data, sizeof data)), sp::kDefaultTimeout, rsp);
+        if (n != static_cast<s32>(kTagLen + 1) || std::memcmp(rsp.raw() + 1, data, kTagLen) != 0) ++gInnerWrong;
+        return sdkDeviceOpen(sp::kSpPort, static_cast<u32>(SDK_COM_SPEED_115200));
+    }
+    void close() const override { sdkDeviceClose(sp::kSpPort); }
+    s32 send(const u8* code, const u8* data, u32 len) const override { return sdkDeviceSendData(code, data, len); }
+    s32 recv(u8* buf, u32, u32 timeoutMs) const override { return sdkDeviceRecvData(buf, timeoutMs); }
+};
 
 s32 nestingExchange(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::Response& rsp) {
-    return sp::exchangeOn(kNestingRoad, c, r, timeoutMs, rsp);
+    const NestingRoad road;
+    return sp::exchangeOn(road, c, r, timeoutMs, rsp);
 }
 
 struct Crowd {

@@ -55,7 +55,8 @@ class ThreadsOwnJvmTest {
     }
 
     @BeforeEach
-    void cardholder() {
+    void freshCard() {
+        assertEquals(0, TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
         NalvoJni.setCallbacks(new Cardholder());
     }
 
