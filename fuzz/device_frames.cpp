@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/spi/spidev.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -113,6 +114,7 @@ struct World {
     hosts::Sysroot sysroot;
     const std::filesystem::path root = sysroot.root();
     int master = -1;
+    int slave = -1;  // only looked at: the library reads through its own descriptor
     World() {
         std::filesystem::create_directories(root / "dev");
         for (const char* n : {"dev/spidev1.0", "dev/i2c-1"}) close(open((root / n).c_str(), O_CREAT | O_RDWR, 0600));
@@ -120,10 +122,14 @@ struct World {
         grantpt(master);
         unlockpt(master);
         std::filesystem::create_symlink(ptsname(master), root / "dev/ttyMT1");
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
         static sp::BusOps bus{busIoctl, busRead, busWrite, nullptr};
         sp::setBusOps(&bus);
         usb::setOps(&kUsb);
+        // Every answer is in the pty, or in the bus's input, before the receive starts: no receive
+        // waits in real time for it, and each limit goes by on the test clock at once.
         platform::testclock::enable(true);
+        platform::testclock::setPatient(false);
     }
 };
 
@@ -144,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The pty takes a few kilobytes at once; that is more than any frame.
             std::size_t n = std::min<std::size_t>(gSize, 3600);
             if (n > 0 && write(world.master, gData, n) < 0) return 0;
+            // The pty hands written bytes on to the reading side a moment later.
+            struct pollfd ready {
+                world.slave, POLLIN, 0
+            };
+            if (n > 0) poll(&ready, 1, 100);
             sdkAPRecvData(buf.get(), kTimeoutMs);
             sdkUartClose(3);
             tcflush(world.master, TCIOFLUSH);
