@@ -3,39 +3,11 @@
 // table gets these very answers.
 #include <cstring>
 
-#include "common/util/convert.h"
 #include "data/params.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_defaults.h"
 #include "store/store.h"
 
-<<<<<<< HEAD
-=======
-    namespace {
-    constexpr std::size_t kPanBytes = sizeof(BlackListRec{}.ucPAN);
-
-    // PAN bytes as upper-case hex digits without the trailing F padding; returns the digit count.
-    std::size_t panDigits(const u8* pan, std::size_t len, char* out) {
-        util::toHex(pan, len, out);
-        std::size_t n = 2 * len;
-        while (n > 0 && out[n - 1] == 'F') --n;
-        return n;
-    }
-
-    bool exceptionMatches(const BlackListRec& r, const u8* pan, u8 panLen, u8 panSeq) {
-        if (_gtEmvTermParam.ucEmvTest != 0) {
-            return panLen <= kPanBytes && std::memcmp(r.ucPAN, pan, panLen) == 0 && r.ucPANSeq == panSeq;
-        }
-        char stored[2 * kPanBytes];
-        char card[2 * 255];
-        const std::size_t n = panDigits(r.ucPAN, kPanBytes, stored);
-        const std::size_t m = panDigits(pan, panLen, card);
-        // An entry without digits would match every card; it matches none.
-        return n > 0 && m >= n && std::memcmp(stored, card, n) == 0;
-    }
-}  // namespace
-
->>>>>>> main
 namespace store {
 bool capkChecksum(const EmvCapkRec& key, u8* out) {
     if (key.ucModulLen > sizeof key.ucModul || key.ucExponentLen > sizeof key.ucExponent) return false;
