@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "child.h"
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 #include "tarvix/link.h"
 
 namespace tooltest {
@@ -30,7 +30,7 @@ protected:
             EXPECT_EQ(sim->stop().exit, 0);
         }
     }
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     std::unique_ptr<Child> sim;
 };
 
@@ -57,7 +57,7 @@ class PlatformLine : public ::testing::TestWithParam<PropCase> {};
 
 TEST_P(PlatformLine, AddedOnlyWhenNoLineSetsTheTag) {
     const PropCase& c = GetParam();
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     root.write("/system/build.prop", c.before);
     Child sim(kSim, {"--sysroot", root.root().string()});
     ASSERT_TRUE(sim.waitOut("ready"));
