@@ -238,20 +238,21 @@ int main(int argc, char** argv) {
         if (std::string why = makeLockNode(sysroot); !why.empty()) return fail(why);
     }
     // Only a link where the sysroot's platform looks for its SP makes the platform line worth writing.
+    bool wrotePlatform = false;
     if (!sysroot.empty() && link == sysroot + "/dev/ttyMT1") {
-        bool wrote = false;
-        if (std::string why = ensurePlatformLine(sysroot, &wrote); !why.empty()) return fail(why);
-        if (wrote) {
-            std::fprintf(stderr,
-                         "tarvix-spsim: %s/system/build.prop had no %s line: wrote %s=%s (platform tag 2, the SP "
-                         "on UART at dev/ttyMT1)\n",
-                         sysroot.c_str(), kPlatformProperty, kPlatformProperty, kPlatformUart);
-        }
+        if (std::string why = ensurePlatformLine(sysroot, &wrotePlatform); !why.empty()) return fail(why);
     }
     std::printf("ready %s -> %s", link.c_str(), pty.slavePath().c_str());
     if (host) std::printf(" host-channel %s", host->endpoint().c_str());
     std::printf("\n");
     std::fflush(stdout);
+    // After the ready line, which scripts take as the first line of the simulator's output.
+    if (wrotePlatform) {
+        std::fprintf(stderr,
+                     "tarvix-spsim: %s/system/build.prop had no %s line: wrote %s=%s (platform tag 2, the SP on "
+                     "UART at dev/ttyMT1)\n",
+                     sysroot.c_str(), kPlatformProperty, kPlatformProperty, kPlatformUart);
+    }
     int sig = 0;
     sigwait(&stop, &sig);
     return 0;
