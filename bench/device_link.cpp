@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "hosts/virtual_terminal.h"
 #include "link/exchange.h"
 #include "link/state.h"
 #include "spsim/endpoints.h"
@@ -26,20 +27,10 @@ using Clock = std::chrono::steady_clock;
 constexpr sp::Cmd kNoData{spsim::kTestClass, spsim::kTestEcho};
 constexpr double kSettleUs = 500;
 
-struct World {
-    std::filesystem::path root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
+struct World : hosts::VirtualTerminal {
     World() {
-        char tmpl[] = "/tmp/tarvix-bench-XXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("TARVIX_SYSROOT", root.c_str(), 1);
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, (root / "dev/ttyMT1").string());
+        if (!startSp()) std::fprintf(stderr, "bench: no pty for the virtual SP: %s\n", pty->error().c_str());
         sp::markInitialised(sp::kModeUart);
-    }
-    ~World() {
-        pty.reset();
-        std::filesystem::remove_all(root);
     }
 };
 World& world() {
@@ -65,7 +56,7 @@ void BM_PtyFloor(benchmark::State& state) {
     std::vector<double> us;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        int fd = ::open((w.root / "dev/ttyMT1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        int fd = ::open(w.root.at(hosts::VirtualTerminal::kSpNode).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         struct termios tio {};
         tcgetattr(fd, &tio);
         cfmakeraw(&tio);

@@ -107,15 +107,11 @@ void setUp() {
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
-                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
-                   LoadRevocList, recordExchange,
-                   fixedRand,     one,
-                   zero,          led,
-                   sel,           hint,
-                   pin,           zero,
-                   sum,           zero,
-                   zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = recordExchange;
+    cb.EmvCbGetRand = fixedRand;
+    cb.EmvCbSearchExceptionList = one;
+    cb.EmvCbInputPIN = pin;
     sdkEmvSetCallBackFunc(&cb);
     const EmvTransHost host{confirm, online};
     sdkEmvSetTransHost(&host);

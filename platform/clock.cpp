@@ -17,6 +17,7 @@ bool gTestClock = false;
 bool gTestClockChecked = false;
 std::int64_t gTestClockUs = 0;
 std::int64_t gWallShiftUs = 0;
+bool gPatient = true;
 
 std::int64_t realNowUs() {
     struct timeval tv {};
@@ -48,6 +49,8 @@ void enable(bool on) {
 bool enabled() { return testClockOn(); }
 void advanceMs(std::uint32_t ms) { gTestClockUs += static_cast<std::int64_t>(ms) * 1000; }
 std::uint64_t nowMs() { return static_cast<std::uint64_t>(gTestClockUs / 1000); }
+void setPatient(bool on) { gPatient = on; }
+bool patient() { return gPatient; }
 }  // namespace testclock
 
 void wallClock(struct timeval* now) {

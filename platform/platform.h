@@ -64,6 +64,11 @@ bool enabled();
 void advanceMs(std::uint32_t ms);
 // Where the test clock stands, in milliseconds.
 std::uint64_t nowMs();
+// A receive on the test clock first waits in real time for a peer thread (about half a second), so
+// that a simulator on a loaded machine still answers in time; on by default. A host that has written
+// every answer before it receives (a fuzzer) switches it off, and each limit then goes by at once.
+void setPatient(bool on);
+bool patient();
 }  // namespace testclock
 
 // Milliseconds of a clock that setting the wall clock does not move, for deadlines; on the test clock

@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "simcards/readers.h"
 #include "spsim/endpoints.h"
+#include "spsim/fault_rate.h"
 #include "spsim/sim.h"
 
 namespace {
@@ -34,6 +36,12 @@ constexpr const char* kUsage =
     "  --host-socket PORT  also serve the host channel (connect modes 2 and 3) on 127.0.0.1:PORT\n"
     "                      for com.pos.base.SocketHostChannel (-Dtarvix.hostchannel=127.0.0.1:PORT);\n"
     "                      0 picks a free port, printed on the ready line\n"
+    "  --faults RATE[,KIND...]\n"
+    "                      spoil each answer with probability RATE (0..1), the kind drawn from KINDs\n"
+    "                      (default all): drop late nak badlrc truncate lenzero noise flip split reset\n"
+    "  --seed N            seed of the fault draw (default random); printed on the faults line\n"
+    "  --boot-ms N         how long a reset SP stays silent (default 800)\n"
+    "  --fault-log FILE    append each fault as 'MS KIND CLS NUM' (monotonic milliseconds)\n"
     "  --help              this text\n"
     "\n"
     "TARVIX_SIM_CARDS puts cards in place at start, as a list of PLACE=KIND:\n"
@@ -41,6 +49,8 @@ constexpr const char* kUsage =
     "  e.g.   TARVIX_SIM_CARDS=slot0=emv,slot1=thaiid,field=emv\n"
     "While it runs, 'tarvix icc insert KIND [--slot N]', 'tarvix icc eject' and 'tarvix rf present KIND'\n"
     "change the cards (simulator-only commands).\n"
+    "With --faults, a 'faults rate R kinds K seed N' line comes before the ready line, and the count\n"
+    "of each kind injected is printed as a 'faults ...' line when the simulator stops.\n"
     "KIND:\n";
 
 void usage(std::FILE* out) {
@@ -115,6 +125,13 @@ std::string ensurePlatformLine(const std::string& sysroot, bool* wrote) {
     return "";
 }
 
+bool parseUnsigned(const char* s, unsigned long long* out) {
+    char* end = nullptr;
+    errno = 0;
+    *out = std::strtoull(s, &end, 10);
+    return end != s && *end == '\0' && errno == 0 && s[0] != '-';
+}
+
 // Holds <link>.lock with an flock for the life of the process: a second simulator on the same link
 // finds it taken and names the pid in it. The file goes when the holder stops.
 class LinkLock {
@@ -162,10 +179,15 @@ private:
 int main(int argc, char** argv) {
     std::string link;
     long hostPort = -1;
+    std::string faultSpec;
+    std::string faultLog;
+    long long seed = -1;
+    long long bootMs = -1;
     std::string sysroot = std::getenv("TARVIX_SYSROOT") != nullptr ? std::getenv("TARVIX_SYSROOT") : "";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = a == "--link" || a == "--sysroot" || a == "--host-socket";
+        const bool valued = a == "--link" || a == "--sysroot" || a == "--host-socket" || a == "--faults" ||
+                            a == "--seed" || a == "--boot-ms" || a == "--fault-log";
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -179,7 +201,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         const char* value = argv[++i];
-        if (a == "--link") {
+        if (a == "--faults") {
+            faultSpec = value;
+        } else if (a == "--seed" || a == "--boot-ms") {
+            unsigned long long v = 0;
+            if (!parseUnsigned(value, &v) || (a == "--boot-ms" && v > 60000)) {
+                std::fprintf(stderr, "tarvix-spsim: %s '%s' is not a %s\n", argv[i - 1], value,
+                             a == "--seed" ? "number" : "time 0..60000 ms");
+                return 2;
+            }
+            (a == "--seed" ? seed : bootMs) = static_cast<long long>(v);
+        } else if (a == "--fault-log") {
+            faultLog = value;
+        } else if (a == "--link") {
             link = value;
         } else if (a == "--sysroot") {
             sysroot = value;
@@ -220,6 +254,23 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     spsim::Sim sim;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> faultLogFile(nullptr, std::fclose);
+    spsim::FaultRate& faults = sim.faultRate();
+    if (!faultSpec.empty()) {
+        if (std::string why = faults.parse(faultSpec); !why.empty()) {
+            std::fprintf(stderr, "tarvix-spsim: --faults: %s\n", why.c_str());
+            return 2;
+        }
+        faults.setSeed(seed >= 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}());
+        if (bootMs >= 0) faults.setBootMs(static_cast<int>(bootMs));
+        if (!faultLog.empty()) {
+            faultLogFile.reset(std::fopen(faultLog.c_str(), "a"));
+            if (!faultLogFile) return fail("cannot open " + faultLog + ": " + std::strerror(errno));
+            faults.logTo(faultLogFile.get());
+        }
+        std::printf("faults rate %g kinds %s seed %llu\n", faults.rate(), faults.kindList().c_str(),
+                    static_cast<unsigned long long>(faults.seed()));
+    }
     // The lock file sits beside the link, so its folder must exist first.
     const std::filesystem::path folder = std::filesystem::path(link).parent_path();
     std::error_code ec;
@@ -255,5 +306,10 @@ int main(int argc, char** argv) {
     }
     int sig = 0;
     sigwait(&stop, &sig);
+    if (faults.enabled()) {
+        std::lock_guard<std::recursive_mutex> g(sim.mutex());
+        std::printf("faults %s\n", faults.summary().c_str());
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -1,5 +1,5 @@
-// What the EMV commands of the tool share: the parameter store as the kernel's callbacks, the CA key
-// the simulator leaves in the sysroot, hex text.
+// What the EMV commands of the tool share: the CA key the simulator leaves in the sysroot, hex text.
+// (The kernel's callbacks come from the hosts kit: hosts/emv_callbacks.h.)
 #pragma once
 #include <string>
 #include <vector>
@@ -8,12 +8,6 @@
 #include "tarvix/types.h"
 
 namespace tool::emv {
-s32 appNum();
-s32 loadApp(s32 i, EmvAppListRec* r);
-s32 capkNum();
-s32 loadCapkBy(const u8* rid, u8 index, EmvCapkRec* k);
-s32 notRevoked(const u8*, u8, const u8*);
-s32 notListed(const u8*, u8, u8);
 std::vector<u8> hexBytes(const std::string& s);
 // "RID | index | modulus | exponent | checksum" as the virtual card leaves it, checked and stored.
 bool loadCapk(const std::string& path);
