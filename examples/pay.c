@@ -116,15 +116,6 @@ static s32 loadApplication(void) {
 }
 
 /* ---- the callbacks a native host answers ------------------------------------------------ */
-/* The default exchange sends without the process lock; this one holds it for each APDU. */
-static s32 lockedExchange(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen) {
-    s32 ret = sdkProcessLock();
-    if (ret != 0) return ret;
-    ret = ExchangeApdu(pucCmd, uiCmdLen, pucResp, puiRespLen);
-    sdkProcessUnlock();
-    return ret;
-}
-
 static s32 firstApplication(s32 siLanguage, const char* const* ppcAppNames, s32 siNum) {
     (void)siLanguage;
     printf("application: %s (1 of %d)\n", siNum > 0 ? ppcAppNames[0] : "?", (int)siNum);
@@ -214,7 +205,6 @@ int main(int argc, char** argv) {
 
     /* The defaults EmvCoreInit registered, with the slots that would ask a Java app replaced. */
     EmvGetDefaultCallbacks(&table);
-    table.EmvCbExchangeApdu = lockedExchange;
     table.EmvCbSelApp = firstApplication;
     table.EmvCbInputPIN = pin1234;
     table.EmvCbCertVerify = noIdCheck;
@@ -234,7 +224,8 @@ int main(int argc, char** argv) {
     trans->ucTransTime[2] = bcd(t->tm_sec);
     trans->ucTransNo[3] = 0x01;
 
-    /* EmvTrans starts at SELECT: the card must be reset (powered) first, or selection fails with -1. */
+    /* EmvTrans starts at SELECT: the card must be reset (powered) first, or selection fails with -1. The
+     * transaction itself runs outside the lock: the default exchange takes it for each APDU. */
     if ((ret = sdkProcessLock()) == 0) {
         ret = sdkIccReset(0, &atrLen, atr);
         sdkProcessUnlock();

@@ -150,8 +150,8 @@ typedef struct EmvCallback {
     s32 (*EmvCbLoadRevocList)(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial);
     /* 5: one command APDU; the response with SW1 SW2 last into pucResp (EMV_APDU_RSP_MAX bytes) and its
      * length; 0, or non-zero for a transport failure (the command's result is then 255 or -1). Default:
-     * ExchangeApdu (nalvo/emv_cmd.h), the device library's contact slot 0 or contactless reader, which
-     * takes no process lock. */
+     * ExchangeApdu (nalvo/emv_cmd.h), the device library's contact slot 0 or contactless reader, each APDU
+     * under the process lock. */
     s32 (*EmvCbExchangeApdu)(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen);
     /* 6: uiCount random bytes; 0, or non-zero when none could be had. Default: GetRand, the OS generator. */
     s32 (*EmvCbGetRand)(u8* pucOut, u32 uiCount);
