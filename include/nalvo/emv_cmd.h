@@ -4,9 +4,9 @@
  * otherwise; 255 is always "the exchange failed" (slot failure, no status word, or a body above
  * EMV_CMD_BODY_MAX). */
 #pragma once
-/* The kernel takes no lock. Steps that reach the card through the default exchange callback
- * (sdkIccExchangeAPDU, sdkRfExchangeAPDU) expect the caller to hold the device library's process lock
- * (sdkProcessLock, tarvix/link.h) when another process may use the SP. */
+/* The kernel's steps take no lock of their own: run one flow at a time. The default exchange callback
+ * takes the device library's process lock (sdkProcessLock, tarvix/link.h) around each APDU it sends
+ * through sdkIccExchangeAPDU or sdkRfExchangeAPDU; a caller that holds it already loses nothing. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
