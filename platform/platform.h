@@ -52,6 +52,9 @@ std::uint64_t processorClock();
 
 void sleepMs(std::uint32_t ms);
 void sleepUs(std::uint32_t us);
+// A short wait that must not overshoot (the link's settle time): sleeps most of it, then watches
+// the clock for the last few tens of microseconds. Test clock: moves on at once.
+void settleUs(std::uint32_t us);
 // Called by busy-wait loops after an empty poll. Real clock: returns at once;
 // test clock: moves time on by one millisecond so the loop still ends.
 void idlePoll();

@@ -1,6 +1,7 @@
 // tarvix-spsim: the virtual SP on a pty, linked as <sysroot>/dev/ttyMT1 (or --link PATH), and on
 // request a loopback host-channel socket. Prints "ready ..." once it answers; runs until SIGINT/SIGTERM.
-// One simulator per link: a lock file beside the link holds the pid of the one serving it.
+// One simulator per link: a lock file beside the link holds the pid of the one serving it. In a sysroot
+// it also lays out what a terminal's system provides: the process-lock node and the platform property.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "simcards/readers.h"
@@ -25,7 +28,10 @@
 namespace {
 constexpr const char* kUsage =
     "usage: tarvix-spsim [--sysroot DIR] [--link PATH] [--host-socket PORT]\n"
-    "  --sysroot DIR       link the pty as DIR/dev/ttyMT1 (default $TARVIX_SYSROOT); DIR must exist\n"
+    "  --sysroot DIR       link the pty as DIR/dev/ttyMT1 (default $TARVIX_SYSROOT); DIR must exist.\n"
+    "                      DIR/dev/share_int_dev is made for the process lock (it stays), and a\n"
+    "                      DIR/system/build.prop without ro.qmr.platform.tag gets the line\n"
+    "                      ro.qmr.platform.tag=qmrpt002 (platform tag 2: the SP on UART at dev/ttyMT1)\n"
     "  --link PATH         link the pty at PATH instead\n"
     "  --host-socket PORT  also serve the host channel (connect modes 2 and 3) on 127.0.0.1:PORT\n"
     "                      for com.pos.base.SocketHostChannel (-Dtarvix.hostchannel=127.0.0.1:PORT);\n"
@@ -63,6 +69,60 @@ long parsePort(const char* s) {
     char* end = nullptr;
     long v = std::strtol(s, &end, 10);
     return end != s && *end == '\0' && v >= 0 && v <= 65535 ? v : -1;
+}
+
+// The node a terminal's driver provides for the process lock: the libraries take an flock on it, so two
+// processes against one simulator wait for each other as on a terminal. It stays when the simulator
+// stops: a process may still hold it, and a fresh node beside it would let a second one in.
+constexpr const char* kLockNode = "/dev/share_int_dev";
+// Without this property a sysroot is platform tag 19, whose SP is not at dev/ttyMT1.
+constexpr const char* kPlatformProperty = "ro.qmr.platform.tag";
+constexpr const char* kPlatformUart = "qmrpt002";
+
+// Empty on success, else why not.
+std::string makeLockNode(const std::string& sysroot) {
+    const std::string path = sysroot + kLockNode;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) ? "" : path + " exists and is not a file";
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) return "cannot create " + std::filesystem::path(path).parent_path().string() + ": " + ec.message();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? "" : "cannot create " + path + ": " + std::strerror(errno);
+    // Every user's processes share the one lock, whatever the umask.
+    const bool shared = ::fchmod(fd, 0666) == 0;
+    ::close(fd);
+    return shared ? "" : "cannot open " + path + " to every user: " + std::strerror(errno);
+}
+
+// Adds the platform line to system/build.prop when no line sets the property. Empty on success, else
+// why not; *wrote tells whether the line was added.
+std::string ensurePlatformLine(const std::string& sysroot, bool* wrote) {
+    *wrote = false;
+    const std::filesystem::path prop = std::filesystem::path(sysroot) / "system" / "build.prop";
+    std::string text;
+    if (std::ifstream in(prop); in) {
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    const std::string key = std::string(kPlatformProperty) + "=";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(key, 0) == 0) return "";
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(prop.parent_path(), ec);
+    if (ec) return "cannot create " + prop.parent_path().string() + ": " + ec.message();
+    std::ofstream out(prop, std::ios::app);
+    if (!text.empty() && text.back() != '\n') out << '\n';
+    out << key << kPlatformUart << '\n';
+    out.close();
+    if (!out) return "cannot write " + prop.string();
+    *wrote = true;
+    return "";
 }
 
 bool parseUnsigned(const char* s, unsigned long long* out) {
@@ -225,10 +285,25 @@ int main(int argc, char** argv) {
         host = std::make_unique<spsim::HostSocketEndpoint>(sim, static_cast<std::uint16_t>(hostPort));
         if (!host->ok()) return fail("cannot listen on 127.0.0.1:" + std::to_string(hostPort));
     }
+    if (!sysroot.empty()) {
+        if (std::string why = makeLockNode(sysroot); !why.empty()) return fail(why);
+    }
+    // Only a link where the sysroot's platform looks for its SP makes the platform line worth writing.
+    bool wrotePlatform = false;
+    if (!sysroot.empty() && link == sysroot + "/dev/ttyMT1") {
+        if (std::string why = ensurePlatformLine(sysroot, &wrotePlatform); !why.empty()) return fail(why);
+    }
     std::printf("ready %s -> %s", link.c_str(), pty.slavePath().c_str());
     if (host) std::printf(" host-channel %s", host->endpoint().c_str());
     std::printf("\n");
     std::fflush(stdout);
+    // After the ready line, which scripts take as the first line of the simulator's output.
+    if (wrotePlatform) {
+        std::fprintf(stderr,
+                     "tarvix-spsim: %s/system/build.prop had no %s line: wrote %s=%s (platform tag 2, the SP on "
+                     "UART at dev/ttyMT1)\n",
+                     sysroot.c_str(), kPlatformProperty, kPlatformProperty, kPlatformUart);
+    }
     int sig = 0;
     sigwait(&stop, &sig);
     if (faults.enabled()) {

@@ -69,7 +69,6 @@ s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
         _gucTransResult = EMV_TRANS_DECLINED;
         if (r == 0) r = EMV_GAC_ERR;
     }
-    if (cvmType != nullptr) *cvmType = cvm;
     if (_gucTransResult == EMV_TRANS_APPROVED) {
         cl::setArc('Y', '1');
     } else if (_gucTransResult == EMV_TRANS_ONLINE) {
@@ -85,6 +84,8 @@ s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
         cl::setArc('Z', '1');
     }
     if (result != nullptr) *result = _gucTransResult;
+    // A tap that failed as a decline leaves no cardholder verification to perform.
+    if (cvmType != nullptr) *cvmType = r != 0 && _gucTransResult == EMV_TRANS_DECLINED ? 0 : cvm;
     if (cl::kernel() != EMV_CL_KERNEL_PAYPASS) {
         std::memset(_gtDataDict[TVR_95].pContent, 0, 5);
         std::memset(_gtDataDict[TSI_9B].pContent, 0, 2);

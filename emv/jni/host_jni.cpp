@@ -12,6 +12,7 @@
 #include "jni/fields_jni.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
+#include "nalvo/emv_defaults.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
@@ -267,13 +268,8 @@ void EmvCoreInit(void) {
         gInit = Init::kFailed;
         return;
     }
-    const EmvCallback table = {
-        GetAppListNum, LoadAppListByIndex, GetCapkNum,     LoadCapkByRIDCAPKIndex,
-        LoadRevocList, ExchangeApdu,       GetRand,        SearchExceptionList,
-        ReSwipeCard,   ControlLedAndBeep,  SelApp,         ShowHint,
-        InputPIN,      CertVerify,         GetSumLogByPAN, ReferProc,
-        AdviceProc,
-    };
+    EmvCallback table;
+    EmvGetDefaultCallbacks(&table);
     sdkEmvSetCallBackFunc(&table);
     cmd::setHostExchange(hostExchange);
     gInit = Init::kDone;
