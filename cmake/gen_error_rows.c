@@ -42,9 +42,30 @@ static void rows_write_names(int device) {
     }
 }
 
-#define JAVA_NAME(name, value, text) fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
-#define JAVA_OUTCOME(name, value) fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
-#define JAVA_ALIAS(name, of) fprintf(rows_out, "    public static final int %s = %s;\n", #name, #of);
+/* A text as a Javadoc comment: the characters HTML or the comment's end would take as their own are
+ * written as entities. */
+static void rows_java_doc(const char* text) {
+    fputs("    /** ", rows_out);
+    for (; *text != '\0'; ++text) {
+        if (*text == '<') fputs("&lt;", rows_out);
+        else if (*text == '>') fputs("&gt;", rows_out);
+        else if (*text == '&') fputs("&amp;", rows_out);
+        else if (*text == '*' && text[1] == '/') fputs("&#42;", rows_out);
+        else if (*text == '@') fputs("&#64;", rows_out);
+        else fputc(*text, rows_out);
+    }
+    fputs(". */\n", rows_out);
+}
+
+#define JAVA_NAME(name, value, text) \
+    rows_java_doc(text);                   \
+    fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_OUTCOME(name, value)                                                                    \
+    rows_java_doc((int)(value) == 0 ? "The store operation succeeded" : "The store list is full, or the index is outside it"); \
+    fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_ALIAS(name, of)                   \
+    rows_java_doc("The same value as " #of);         \
+    fprintf(rows_out, "    public static final int %s = %s;\n", #name, #of);
 #define JAVA_CASE(name, value, text) \
     fprintf(rows_out, "            case %s:\n                return ", #name); \
     rows_java_string(text);                                          \
@@ -70,7 +91,10 @@ static void rows_write_java(int device, const char* package, const char* name) {
         NALVO_STORE_ROWS(JAVA_NAME)
         NALVO_STORE_OUTCOMES(JAVA_OUTCOME)
     }
-    fprintf(rows_out, "\n    /** A short English text for a result code (never null). */\n"
+    fprintf(rows_out, "\n    /**\n     * A short English text for a result code, as the C text function of %s/errors.h gives it.\n"
+           "     *\n     * @param code a result code\n     * @return its text (never null)\n     */\n",
+           device ? "tarvix" : "nalvo");
+    fprintf(rows_out, ""
            "    public static String text(int code) {\n"
            "        switch (code) {\n");
     if (device) {
