@@ -16,11 +16,15 @@ constexpr std::size_t kTruncateTo = 3;
 constexpr const char* kNames[kFaultKinds] = {"drop",    "late",  "nak",  "badlrc", "truncate",
                                              "lenzero", "noise", "flip", "split",  "reset"};
 
-// The host's receive limit for an answer's first byte, by command, where it is shorter than the
-// ordinary 3500 ms: the last-response ask, the handshakes and the jump out of the boot loader.
+// The shortest receive limit a host gives an answer's first byte, by command, where it is shorter
+// than the ordinary 3500 ms: the last-response ask, the boot loader's handshake, the display's
+// picture packages, the challenge and the jump out of the boot loader, the test commands (a host
+// that feeds the virtual keypad waits a second, a soak run's control half that), the firmware
+// version.
 int firstByteLimitMs(const Command& c) {
-    if (c.cls == 0x0C && c.num == 0x00) return 50;
-    if ((c.cls == 0x0C && c.num == 0x30) || c.cls == 0x45) return 100;
+    if ((c.cls == 0x0C && c.num == 0x00) || c.cls == 'O' || (c.cls == 0x26 && c.num == 0x0A)) return 50;
+    if ((c.cls == 0x0C && c.num == 0x30) || c.cls == 'E') return 100;
+    if (c.cls == kTestClass) return 500;
     if (c.cls == 0x0C && c.num == 0x01) return 2000;
     return 3500;
 }

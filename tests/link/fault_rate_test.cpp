@@ -190,5 +190,27 @@ TEST(FaultWire, LineFaultsStayInsideWhatAReceiverCanTellApart) {
     }
 }
 
+// A late answer comes inside the shortest first-byte limit any host gives that command: one after
+// the host gave up would be read as the answer to whatever the link carries next.
+TEST(FaultWire, LateAnswersComeInsideTheCommandsShortestLimit) {
+    const struct {
+        std::uint8_t cls, num;
+        int limitMs;
+    } kLimits[] = {{0x0C, 0x00, 50}, {'O', 'O', 50},    {0x26, 0x0A, 50},   {0x0C, 0x30, 100},
+                   {'E', 'X', 100},  {0x7E, 0x10, 500}, {0x0C, 0x01, 2000}, {0x65, 0x04, 3500}};
+    for (const auto& l : kLimits) {
+        spsim::Sim sim;
+        ASSERT_EQ(sim.faultRate().parse("1,late"), "");
+        sim.faultRate().setSeed(9);
+        int longest = 0;
+        for (int i = 0; i < 200; ++i) {
+            const spsim::Outgoing o = sim.respond(spsim::requestFrame(l.cls, l.num, {}));
+            longest = std::max(longest, o.delayMs);
+        }
+        EXPECT_LE(longest, l.limitMs * 2 / 5) << std::hex << int(l.cls) << " " << int(l.num);
+        EXPECT_GT(longest, l.limitMs / 4) << "still late";
+    }
+}
+
 }  // namespace
 }  // namespace linktest

@@ -117,6 +117,14 @@ public final class SoakWorker {
         }
     };
 
+    /** After a link code: the kernel's initialisation (true) or the device library's (false). */
+    final boolean kernelInit = "kernel".equals(System.getenv("TARVIX_SOAK_JVM_INIT"));
+
+    int coreInitOnce() throws Exception {
+        CallbackTest.init(NalvoJni.class, 1, 0);
+        return 0; // it says nothing of its outcome: the next payment shows it
+    }
+
     /** The kernel's own initialisation (which starts the device library) until the SP answers it. */
     boolean coreInit() throws Exception {
         EmvTermParam.rfTxnLmtFlg = 1;
@@ -244,7 +252,8 @@ public final class SoakWorker {
         while (!Files.exists(dir.resolve("stop"))) {
             if (!initialised) {
                 long start = now();
-                int r = TarvixJni.sdkSysInit();
+                // The kernel's own initialisation starts the device library too, as an app may do.
+                int r = kernelInit ? coreInitOnce() : TarvixJni.sdkSysInit();
                 window(start);
                 initialised = r == 0;
                 op("jvm.init", r == 0 ? "ok" : r < 0 ? "code" : "wrong", start,
