@@ -117,7 +117,10 @@ public final class SoakWorker {
         }
     };
 
-    /** After a link code: the kernel's initialisation (true) or the device library's (false). */
+    /**
+     * The kernel's initialisation before every payment (true), or the device library's after a link code
+     * (false, the default).
+     */
     final boolean kernelInit = "kernel".equals(System.getenv("TARVIX_SOAK_JVM_INIT"));
 
     int coreInitOnce() throws Exception {
@@ -263,6 +266,8 @@ public final class SoakWorker {
             }
             if (random.nextInt(3) == 0) tap();
             else contact();
+            // An app that initialises the kernel before each payment, as some do.
+            if (kernelInit) initialised = false;
             if (++done % 10 == 0 || now() - lastMem > 5000) {
                 lastMem = now();
                 mem(Files.exists(dir.resolve("warm")) ? "late" : "early");
