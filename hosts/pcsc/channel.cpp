@@ -31,6 +31,7 @@ struct Channel::State {
 namespace {
 constexpr std::size_t kRawResponseMax = 258;  // short APDUs: 256 bytes of data and the status word
 constexpr std::size_t kReaderListMax = 64 * 1024;
+constexpr DWORD kRemovalNoticeMs = 1000;  // the service looks at its readers every 400 ms or so
 
 // Runs work() (which owns all it touches) on its own thread; false when it did not return within
 // ms, the thread then left to finish on its own.
@@ -248,10 +249,28 @@ Result Channel::raw(const Bytes& command, Bytes& response) {
         state_->abandoned = true;
         return Result::kTimeout;
     }
-    if (rv != SCARD_S_SUCCESS) return resultOf(rv, true);
-    if (io->length > kRawResponseMax) return Result::kTooLong;
+    if (rv == SCARD_S_SUCCESS && io->length > kRawResponseMax) return Result::kTooLong;
+    // A reader driver may hand back nothing at all when the card went away in the middle of the
+    // command: whether it did is asked of the service before the failure is named.
+    if (rv != SCARD_S_SUCCESS || io->length < 2) return whyNoAnswer(rv);
     response.assign(io->response, io->response + io->length);
     return Result::kOk;
+}
+
+Result Channel::whyNoAnswer(long rv) {
+    const Result r = resultOf(rv, true);
+    if (r != Result::kOk && r != Result::kFailed) return r;
+    SCARD_READERSTATE s{};
+    s.szReader = reader_.c_str();
+    s.dwCurrentState = SCARD_STATE_UNAWARE;
+    auto state = state_;
+    if (SCardGetStatusChange(state->context, 0, &s, 1) != SCARD_S_SUCCESS) return Result::kReaderGone;
+    // The service notices a card leaving at its next look at the reader: wait for that once.
+    s.dwCurrentState = s.dwEventState & ~SCARD_STATE_CHANGED;
+    if ((s.dwEventState & SCARD_STATE_PRESENT) != 0) SCardGetStatusChange(state->context, kRemovalNoticeMs, &s, 1);
+    if ((s.dwEventState & (SCARD_STATE_UNKNOWN | SCARD_STATE_UNAVAILABLE)) != 0) return Result::kReaderGone;
+    if ((s.dwEventState & SCARD_STATE_EMPTY) != 0) return Result::kCardRemoved;
+    return r == Result::kOk ? Result::kBadCommand : r;
 }
 
 Result Channel::transmit(const std::uint8_t* cmd, std::size_t cmdLen, std::uint8_t* rsp, std::size_t capacity,

@@ -56,6 +56,7 @@ public:
 
 private:
     Result raw(const Bytes& command, Bytes& response);
+    Result whyNoAnswer(long rv);
     Result fail(Result r);
 
     Deadlines deadlines_;

@@ -92,10 +92,26 @@ Bytes contactlessAtr(const Bytes& ats) {
     return atr;
 }
 
+// Whether an answer to reset offers T=1: one of its TDi bytes names it.
+bool offersT1(const Bytes& atr) {
+    if (atr.size() < 2) return false;
+    std::size_t at = 1;
+    std::uint8_t y = atr[1] >> 4;
+    while (at < atr.size()) {
+        at += ((y & 1) ? 1 : 0) + ((y & 2) ? 1 : 0) + ((y & 4) ? 1 : 0);
+        if ((y & 8) == 0) return false;
+        if (++at >= atr.size()) return false;
+        const std::uint8_t td = atr[at];
+        if ((td & 0x0F) == 1) return true;
+        y = td >> 4;
+    }
+    return false;
+}
+
 // The card as the transmission protocol shows it.
 class Speaker {
 public:
-    Speaker(simcards::Card& card, const Options& o) : card_(card), o_(o) {}
+    Speaker(simcards::Card& card, const Options& o, bool t1) : card_(card), o_(o), t1_(t1) {}
 
     void reset() {
         pending_.clear();
@@ -111,7 +127,8 @@ public:
             kept.swap(corrected_);
             if (apdu == correctedCommand_) return kept;
         }
-        if (o_.t0 && apdu.size() > 5 && apdu.size() == 6u + apdu[4]) return simcards::sw(simcards::kSwWrongLength);
+        if (o_.t0 && !t1_ && apdu.size() > 5 && apdu.size() == 6u + apdu[4])
+            return simcards::sw(simcards::kSwWrongLength);
         Bytes r = card_.transmit(apdu);
         if (r.size() < 2) return r;
         const std::size_t data = r.size() - 2;
@@ -154,6 +171,7 @@ private:
 
     simcards::Card& card_;
     const Options& o_;
+    const bool t1_;  // T=1 carries a case-4 command whole
     Bytes pending_;  // a T=0 answer still held: its data, then its status word
     Bytes corrected_, correctedCommand_;
 };
@@ -234,16 +252,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.kind.rfind("emv-tap:", 0) == 0) o.field = true;
-    std::signal(SIGTERM, [](int) { gStop = 1; });
-    std::signal(SIGINT, [](int) { gStop = 1; });
+    // Without SA_RESTART, so a stop interrupts the wait for the reader's next message.
+    struct sigaction stop {};
+    stop.sa_handler = [](int) { gStop = 1; };
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     const int fd = connectTo(o);
     if (fd < 0) {
         std::fprintf(stderr, "tarvix-vcard: no vpcd reader at %s:%d\n", o.host.c_str(), o.port);
         return 1;
     }
-    Speaker speaker(*card, o);
     const Bytes ownAtr = o.field ? contactlessAtr(card->select()) : card->reset();
     const Bytes atr = o.atr.empty() ? ownAtr : o.atr;
+    Speaker speaker(*card, o, offersT1(atr));
     std::printf("inserted %s\n", o.kind.c_str());
     std::fflush(stdout);
     long answered = 0;
