@@ -16,19 +16,14 @@
 #include <vector>
 
 #include "common/crypto/aes_core.h"
+#include "link/channel/channel.h"
 #include "ratio_main.h"
 #include "tarvix/crypto.h"
+#include "tarvix/scp03.h"
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
-
-extern "C" {
-extern u8 SRMACkey[16];
-extern u8 MACchain[16];
-s32 UnwrapResp(const u8* pucData, u32 uiLen, u8 ucSw1, u8 ucSw2, u8* pucOut, u32* puiOutLen);
-s32 CMAC(const u8* pucData, u32 uiLen, const u8* pucKey, u32 uiUnused, u8* pucOut);
-}
 
 namespace {
 using Bytes = std::vector<u8>;
@@ -215,8 +210,8 @@ void rsaChecks(std::mt19937& rng) {
 // ---- SCP03 response MAC: wrong in its first byte against wrong in its last ------------------
 void macChecks(std::mt19937& rng) {
     const Bytes key = randomBytes(rng, 16), chain = randomBytes(rng, 16);
-    std::memcpy(SRMACkey, key.data(), 16);
-    std::memcpy(MACchain, chain.data(), 16);
+    std::memcpy(channel::session().srmac, key.data(), 16);
+    std::memcpy(channel::session().chain, chain.data(), 16);
     // The right tag of an empty response with 90 00: CMAC over the chaining value and the status.
     Bytes macInput = chain;
     macInput.push_back(0x90);

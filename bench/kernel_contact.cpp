@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "cmd/commands.h"
-#include "contact/oda.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "kernel_bench.h"
@@ -17,6 +16,7 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "simcards/emv_card.h"
+#include "steps/oda.h"
 #include "store/store.h"
 
 namespace {

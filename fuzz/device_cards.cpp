@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "cards/response.h"
-#include "crypto/scp03.h"
 #include "host_channel.h"
+#include "link/channel/channel.h"
 #include "link/frame.h"
 #include "link/state.h"
 #include "scp03_session.h"
@@ -39,19 +39,19 @@ std::unique_ptr<T[]> exact(std::size_t n) {
 // With the channel open, the R-MAC of a counted APDU response (status, length, data, R-MAC,
 // SW1 SW2) is put right so that the deciphering is reached.
 void signApduResponse(u8* body, std::size_t len) {
-    constexpr std::size_t kMac = crypto::scp03::kMac;
+    constexpr std::size_t kMac = channel::kMac;
     if (len < 3) return;
     const std::size_t n = (static_cast<std::size_t>(body[1]) << 8) | body[2];
     if (n < kMac + 2 || 3 + n > len) return;
     u8* data = body + 3;
     const std::size_t cipherLen = n - kMac - 2;
     auto in = exact<u8>(16 + cipherLen + 2);
-    std::memcpy(in.get(), MACchain, 16);
+    std::memcpy(in.get(), channel::session().chain, 16);
     std::memcpy(in.get() + 16, data, cipherLen);
     in[16 + cipherLen] = data[n - 2];
     in[16 + cipherLen + 1] = data[n - 1];
     u8 tag[16];
-    if (CMAC(in.get(), static_cast<u32>(16 + cipherLen + 2), SRMACkey, 0, tag) != 0) abort();
+    if (CMAC(in.get(), static_cast<u32>(16 + cipherLen + 2), channel::session().srmac, 0, tag) != 0) abort();
     std::memcpy(data + cipherLen, tag, kMac);
 }
 
@@ -131,11 +131,11 @@ void callThrough(u8 how) {
         case 4: {
             // The channel as an opened session leaves it; the answers are unwrapped in the caller's buffer.
             fuzzscp03::start(1);
-            crypto::scp03::setOpen(true);
+            channel::setOpen(true);
             gSign = gPos < gSize && (gData[gPos++] & 1) != 0;
             iccApdu(kRead, sizeof kRead);
             gSign = false;
-            crypto::scp03::reset();
+            channel::reset();
             break;
         }
         case 5: {

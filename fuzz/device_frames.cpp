@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
+#include "link/bus/usb_host.h"
 #include "link/frame.h"
 #include "link/state.h"
-#include "link/usb_host.h"
 #include "platform/platform.h"
 #include "tarvix/link.h"
 

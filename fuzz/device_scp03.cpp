@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "common/crypto/aes_core.h"
-#include "crypto/scp03.h"
+#include "link/channel/channel.h"
 #include "scp03_session.h"
 #include "tarvix/scp03.h"
 
 namespace {
 
 constexpr std::size_t kBlock = crypto::kAesBlock;
-constexpr std::size_t kRmac = crypto::scp03::kMac;
+constexpr std::size_t kRmac = channel::kMac;
 constexpr std::size_t kWrapGrowth = 32;
 constexpr std::size_t kMaxResponse = 300;  // what the CMAC of one response covers at most
 
@@ -22,12 +22,12 @@ bool macked(u8 sw1, u8 sw2) { return (sw1 == 0x90 && sw2 == 0x00) || sw1 == 0x62
 // The R-MAC the card appends: over the chaining value, the data and the status word.
 void rmac(const u8* data, std::size_t n, u8 sw1, u8 sw2, u8 out[kRmac]) {
     u8 in[16 + kMaxResponse + 2];
-    std::memcpy(in, MACchain, 16);
+    std::memcpy(in, channel::session().chain, 16);
     std::memcpy(in + 16, data, n);
     in[16 + n] = sw1;
     in[16 + n + 1] = sw2;
     u8 tag[16];
-    if (CMAC(in, static_cast<u32>(16 + n + 2), SRMACkey, 0, tag) != 0) abort();
+    if (CMAC(in, static_cast<u32>(16 + n + 2), channel::session().srmac, 0, tag) != 0) abort();
     std::memcpy(out, tag, kRmac);
 }
 
@@ -39,12 +39,12 @@ std::size_t encipher(const u8* plain, std::size_t n, u8 sw1, u8 sw2, u8* out) {
         out[n] = 0x80;
         std::memset(out + n + 1, 0, cipherLen - n - 1);
         crypto::Aes128 enc;
-        crypto::aes128Schedule(enc, SENCkey);
+        crypto::aes128Schedule(enc, channel::session().senc);
         u8 chain[kBlock] = {0x80};
-        chain[12] = static_cast<u8>(gCmdCount >> 24);
-        chain[13] = static_cast<u8>(gCmdCount >> 16);
-        chain[14] = static_cast<u8>(gCmdCount >> 8);
-        chain[15] = static_cast<u8>(gCmdCount);
+        chain[12] = static_cast<u8>(channel::session().count >> 24);
+        chain[13] = static_cast<u8>(channel::session().count >> 16);
+        chain[14] = static_cast<u8>(channel::session().count >> 8);
+        chain[15] = static_cast<u8>(channel::session().count);
         crypto::aes128Encrypt(enc, chain, chain);
         for (std::size_t off = 0; off < cipherLen; off += kBlock) {
             for (std::size_t i = 0; i < kBlock; ++i) out[off + i] ^= chain[i];
@@ -93,13 +93,13 @@ void wrap(const u8* data, std::size_t n) {
     std::memcpy(in.get(), data, n);
     auto out = std::make_unique<u8[]>(n + kWrapGrowth);
     u32 outLen = 0;
-    const u32 before = gCmdCount;
+    const u32 before = channel::session().count;
     s32 ret = WrapAPDU(in.get(), static_cast<u32>(n), out.get(), &outLen);
     if (ret != 0 && ret != 2) abort();
     if (ret == 0) {
         if (outLen > n + kWrapGrowth || outLen < 4 + 1 + kRmac) abort();
-        if (std::memcmp(out.get(), in.get(), 4) != 0 || gCmdCount != before + 1) abort();
-    } else if (gCmdCount != before) {
+        if (std::memcmp(out.get(), in.get(), 4) != 0 || channel::session().count != before + 1) abort();
+    } else if (channel::session().count != before) {
         abort();
     }
 }
@@ -128,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             wrap(body, size - 4);
             break;
     }
-    crypto::scp03::reset();
+    channel::reset();
     return 0;
 }

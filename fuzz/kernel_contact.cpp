@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "contact/oda.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
+#include "steps/oda.h"
 #include "store/store.h"
 
 namespace {

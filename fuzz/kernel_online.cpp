@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "contact/decide.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_trans.h"
+#include "steps/decide.h"
 
 namespace {
 s32 accept(const u8* cmd, u32 len, u8* rsp, u32* rspLen) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "crypto/scp03.h"
+#include "link/channel/channel.h"
 #include "tarvix/scp03.h"
 
 namespace fuzzscp03 {
@@ -18,7 +18,7 @@ inline constexpr std::uint8_t kCard[8] = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0x
 
 inline void start(u32 counter) {
     if (DeriveKeys(kEnc, kMac, kHost, kCard) != 0) abort();
-    gCmdCount = counter;
+    channel::session().count = counter;
 }
 
 }  // namespace fuzzscp03

@@ -47,6 +47,7 @@ void enable(bool on) {
 }
 bool enabled() { return testClockOn(); }
 void advanceMs(std::uint32_t ms) { gTestClockUs += static_cast<std::int64_t>(ms) * 1000; }
+std::uint64_t nowMs() { return static_cast<std::uint64_t>(gTestClockUs / 1000); }
 }  // namespace testclock
 
 void wallClock(struct timeval* now) {

@@ -3,6 +3,7 @@
 // calls Android or opens a fixed path without going through here.
 #pragma once
 #include <sys/time.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,19 @@ namespace testclock {
 void enable(bool on);
 bool enabled();
 void advanceMs(std::uint32_t ms);
+// Where the test clock stands, in milliseconds.
+std::uint64_t nowMs();
 }  // namespace testclock
+
+// Milliseconds of a clock that setting the wall clock does not move, for deadlines; on the test clock
+// it runs with the test clock. Inline, so that only a library that keeps such a deadline imports
+// clock_gettime.
+inline std::uint64_t monotonicMs() {
+    if (testclock::enabled()) return testclock::nowMs();
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
 
 // ---- randomness --------------------------------------------------------------------
 // Fills buf with bytes from the OS generator; returns false if it failed.

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
 #include "masked.h"
+#include "report.h"
 #include "simulator.h"
+#include "table.h"
 #include "tarvix/icc.h"
 #include "tarvix/rf.h"
 #include "tarvix/thaiid.h"

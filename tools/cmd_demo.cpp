@@ -1,9 +1,28 @@
-// "tarvix demo": a short tour of what the libraries do, for the README's demo command.
+// "tarvix demo": a short tour of what the libraries do, for the README's demo command, and the
+// registry of its steps.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "command.h"
+#include "demo.h"
+#include "line.h"
+#include "report.h"
+#include "table.h"
+
+namespace tool {
+namespace {
+std::vector<DemoStep>& steps() {
+    static std::vector<DemoStep> s;
+    return s;
+}
+}  // namespace
+
+bool registerDemoStep(const DemoStep& step) {
+    steps().push_back(step);
+    return true;
+}
+const std::vector<DemoStep>& demoSteps() { return steps(); }
+}  // namespace tool
 
 namespace {
 

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
 #include "field_card.h"
+#include "line.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/desfire.h"
 
 namespace {

@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
 #include "emv_terminal.h"
+#include "line.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/icc.h"
 
 namespace {

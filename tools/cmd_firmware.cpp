@@ -7,7 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/load.h"
 #include "tarvix/system.h"
 #include "tarvix/types.h"

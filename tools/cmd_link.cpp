@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
 #include "link_ping.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
 #include "pad_sim.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/link.h"
 #include "tarvix/mag.h"
 #include "tarvix/mpos.h"

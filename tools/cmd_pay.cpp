@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
 #include "data/dict_rows.h"
 #include "emv_terminal.h"
+#include "line.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
@@ -16,8 +17,10 @@
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
 #include "pay_tap.h"
+#include "report.h"
 #include "simcards/issuer.h"
 #include "simulator.h"
+#include "table.h"
 #include "tarvix/icc.h"
 #include "tarvix/prn.h"
 

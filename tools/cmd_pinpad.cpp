@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
 #include "pad_sim.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/link.h"
 #include "tarvix/pad.h"
 #include "tarvix/system.h"

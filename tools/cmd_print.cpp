@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
 #include "picture.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/lcd.h"
 #include "tarvix/prn.h"
 

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "command.h"
+#include "connection.h"
+#include "line.h"
+#include "report.h"
+#include "table.h"
 #include "tarvix/power.h"
 #include "tarvix/system.h"
 #include "tarvix/util.h"

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "connection.h"
 #include "emv_terminal.h"
+#include "line.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_param.h"
@@ -13,6 +15,7 @@
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
 #include "pay_tap.h"
+#include "report.h"
 #include "simulator.h"
 #include "tarvix/rf.h"
 

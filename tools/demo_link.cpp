@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "command.h"
+#include "demo.h"
 #include "link_ping.h"
+#include "report.h"
 #include "tarvix/debug.h"
 
 namespace {

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "command.h"
+#include "connection.h"
+#include "demo.h"
+#include "report.h"
 #include "tarvix/debug.h"
 #include "tarvix/power.h"
 #include "tarvix/system.h"

@@ -1,7 +1,7 @@
 // Demo steps of the utility layer: conversions and the debug log.
 #include <cstdio>
 
-#include "command.h"
+#include "demo.h"
 #include "tarvix/debug.h"
 #include "tarvix/util.h"
 

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdio>
 
-#include "command.h"
+#include "connection.h"
+#include "report.h"
 #include "tarvix/rf.h"
 
 namespace tool {

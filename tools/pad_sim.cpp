@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "command.h"
+#include "connection.h"
 #include "tarvix/link.h"
 #include "tarvix/system.h"
 

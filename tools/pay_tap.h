@@ -1,6 +1,6 @@
 // The contactless payment of the tool: "tarvix tap", and what "pay --tap" runs.
 #pragma once
-#include "command.h"
+#include "table.h"
 
 namespace tool {
 // Arguments as for "pay": --amount, --card PROFILE (a contactless profile put in the field), --trace.

@@ -1,7 +1,8 @@
 // The simulator-only card commands, sent as one exchange through the library's device exchange.
 #include "simulator.h"
 
-#include "command.h"
+#include "connection.h"
+#include "report.h"
 #include "tarvix/link.h"
 
 namespace tool {

@@ -1,22 +1,14 @@
-// tarvix: a command-line tool over the device library and the kernel. The command table, help and
-// the dispatch; the commands live in cmd_*.cpp, one file per family.
+// tarvix: a command-line tool over the device library and the kernel. Help and the dispatch; the
+// commands live in cmd_*.cpp, one file per family, and register themselves in the table (table.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "command.h"
+#include "report.h"
+#include "table.h"
 
 namespace tool {
 namespace {
-std::vector<Command>& table() {
-    static std::vector<Command> t;
-    return t;
-}
-std::vector<DemoStep>& steps() {
-    static std::vector<DemoStep> s;
-    return s;
-}
-
 constexpr const char* kExitCodes =
     "exit codes: 0 done, 1 the device or card answered with an error, 2 bad command line,\n"
     "            3 no terminal reachable (initialisation failed, link down or timed out)\n";
@@ -29,7 +21,7 @@ void overview(std::FILE* out) {
                  "Data goes to stdout, errors to stderr as \"tarvix: ...\" with the result code and its meaning.\n\n"
                  "commands:\n");
     std::vector<const Command*> sorted;
-    for (const auto& c : table()) sorted.push_back(&c);
+    for (const auto& c : commands()) sorted.push_back(&c);
     std::sort(sorted.begin(), sorted.end(),
               [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
     for (const Command* c : sorted)
@@ -52,25 +44,6 @@ int help(const Args& args) {
     return kOk;
 }
 }  // namespace
-
-bool registerDemoStep(const DemoStep& step) {
-    steps().push_back(step);
-    return true;
-}
-const std::vector<DemoStep>& demoSteps() { return steps(); }
-
-bool registerCommand(const Command& command) {
-    table().push_back(command);
-    return true;
-}
-const std::vector<Command>& commands() { return table(); }
-
-const Command* findCommand(const std::string& name) {
-    for (const auto& c : table()) {
-        if (name == c.name) return &c;
-    }
-    return nullptr;
-}
 
 }  // namespace tool
 

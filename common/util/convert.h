@@ -1,5 +1,6 @@
 // Digit and nibble helpers shared by the conversion routines of both copies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "tarvix/types.h"
@@ -7,6 +8,14 @@
 namespace util {
 
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Upper-case hex digits of n bytes into out: 2 * n characters, no terminator.
+inline void toHex(const u8* v, std::size_t n, char* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = kHexDigits[v[i] >> 4];
+        out[2 * i + 1] = kHexDigits[v[i] & 0x0F];
+    }
+}
 
 inline bool isDigit(u8 c) { return c >= '0' && c <= '9'; }
 

@@ -50,10 +50,7 @@ s32 sdkAscToBcdAmountR(const u8* pucAmount, u8* pucBcd) {
 
 s32 sdkBcdToAsc(const u8* pucBcd, s32 siLen, u8* pucAsc) {
     if (pucBcd == nullptr || pucAsc == nullptr || siLen < 0) return common::kArgErr;
-    for (s32 i = 0; i < siLen; ++i) {
-        pucAsc[2 * i] = static_cast<u8>(util::kHexDigits[pucBcd[i] >> 4]);
-        pucAsc[2 * i + 1] = static_cast<u8>(util::kHexDigits[pucBcd[i] & 0x0F]);
-    }
+    util::toHex(pucBcd, static_cast<std::size_t>(siLen), reinterpret_cast<char*>(pucAsc));
     pucAsc[2 * siLen] = 0;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "common/util/convert.h"
 #include "platform/platform.h"
 #include "tarvix/types.h"
 
@@ -35,12 +36,11 @@ void writeFormatted(const char* format, va_list args) {
 // One dump line at a time: "%02X " per byte, kBytesPerLine bytes per line.
 void writeHex(const u8* data, s32 length) {
     if (data == nullptr || length <= 0) return;
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     char line[kBytesPerLine * 3 + 1];
     int inLine = 0;
     for (s32 i = 0; i < length; ++i) {
-        line[inLine * 3] = kDigits[data[i] >> 4];
-        line[inLine * 3 + 1] = kDigits[data[i] & 0x0F];
+        line[inLine * 3] = util::kHexDigits[data[i] >> 4];
+        line[inLine * 3 + 1] = util::kHexDigits[data[i] & 0x0F];
         line[inLine * 3 + 2] = ' ';
         if (++inLine == kBytesPerLine) {
             line[inLine * 3] = '\0';

@@ -31,11 +31,3 @@ inline constexpr sp::Cmd ID_HALT{0x10, 0x03};
 inline constexpr sp::Cmd ID_READ_INFO{0x10, 0x04};
 inline constexpr sp::Cmd ID_POWER_OFF{0x10, 0x05};
 }  // namespace cmd
-
-namespace cards {
-
-// The buffer the last SCP03-unwrapped card response passes through, for its test: it is wiped as
-// soon as the response has been copied to the caller.
-sp::Buffer unwrappedResponse();
-
-}  // namespace cards

@@ -7,21 +7,15 @@
 #include "cards/commands.h"
 #include "cards/response.h"
 #include "common/crypto/wipe.h"
+#include "link/channel/channel.h"
 #include "link/port/tunnel.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
-#include "tarvix/scp03.h"
 
 // The public response size is the link's body buffer.
 static_assert(SDK_ICC_RSP_MAX == sp::kMsgBuf);
 
 namespace cards {
-
-namespace {
-u8 gUnwrapped[SDK_ICC_RSP_MAX];
-}  // namespace
-sp::Buffer unwrappedResponse() { return sp::Buffer{gUnwrapped, sizeof gUnwrapped}; }
-
 namespace {
 
 constexpr u32 kResetTimeoutMs = 3000;
@@ -53,40 +47,6 @@ s32 resetAnswerAnyStatus(const sp::Response& rsp, s32* atrLen, u8* atr) {
     return processIcSpRet(rsp.status());
 }
 
-constexpr std::size_t kWrapBuf = 1024;
-constexpr std::size_t kWrapGrowth = 32;  // what wrapping may add to a command
-constexpr s32 kWrapRefused = 2;          // the code the channel gives a command it cannot wrap
-constexpr std::size_t kSw = 2;
-
-bool channelOpen() { return getScp03Status() != 0; }
-
-s32 wrap(const u8* apdu, u32 len, u8* out, u32* outLen) {
-    s32 ret = len + kWrapGrowth <= kWrapBuf ? WrapAPDU(apdu, len, out, outLen) : kWrapRefused;
-    if (ret != 0) sdkDebug("WrapAPDU ERROR");
-    return ret;
-}
-
-// The caller's buffer holds the wrapped response: replaced by the plain data and the status word.
-// The plain data lives in gUnwrapped only until it has been copied out, on every path.
-s32 unwrap(u8* rsp, s32* len) {
-    u8* plain = gUnwrapped;
-    crypto::WipeOnExit<decltype(gUnwrapped)> wipePlain(gUnwrapped);
-    u32 plainLen = 0;
-    s32 ret = *len >= static_cast<s32>(kSw)
-                  ? UnwrapResp(rsp, static_cast<u32>(*len) - kSw, rsp[*len - 2], rsp[*len - 1], plain, &plainLen)
-                  : kWrapRefused;
-    if (ret != 0) {
-        sdkDebug("UnwrapResp ERROR");
-        return ret;
-    }
-    const u8 sw1 = rsp[*len - 2], sw2 = rsp[*len - 1];
-    std::memcpy(rsp, plain, plainLen);
-    rsp[plainLen] = sw1;
-    rsp[plainLen + 1] = sw2;
-    *len = static_cast<s32>(plainLen + kSw);
-    return 0;
-}
-
 s32 tunnelCall(sp::Cmd c, const sp::Request& r) {
     sp::Response rsp;
     s32 n = sp::tunnel(c, r, sp::kDefaultTimeout, rsp);
@@ -104,6 +64,9 @@ s32 tunnelReset(sp::Cmd c, const sp::Request& r, s32* atrLen, u8* atr) {
 }  // namespace cards
 
 extern "C" {
+
+// The family's status mapping.
+TARVIX_API s32 processIcSpRet(u8 ucStatus) { return sp::mapStatus(SDK_ICCERR_BASE, ucStatus); }
 
 TARVIX_API s32 sdkIccPowerOn(u8 ucSlot) {
     return sp::call(cmd::ICC_POWER_ON, sp::req(ucSlot), sp::kDefaultTimeout, processIcSpRet);
@@ -138,10 +101,10 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
     u32 timeout = cards::apduTimeout(pucSend, uiSendLen);
     const u8* apdu = pucSend;
     u32 apduLen = uiSendLen;
-    const bool secure = cards::channelOpen();
-    u8 wrapped[cards::kWrapBuf];
+    const bool secure = channel::isOpen();
+    u8 wrapped[channel::kWrapBuf];
     if (secure) {
-        s32 ret = cards::wrap(pucSend, uiSendLen, wrapped, &apduLen);
+        s32 ret = channel::wrapCommand(pucSend, uiSendLen, wrapped, &apduLen);
         if (ret != 0) return ret;
         apdu = wrapped;
     }
@@ -154,7 +117,7 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
     // The status byte is looked at last: whatever it says, the response has been copied
     // (and unwrapped) first.
     s32 ret = cards::copyApduResponse(rsp, pucRecv, SDK_ICC_RSP_MAX, psiRecvLen);
-    if (ret == 0 && secure) ret = cards::unwrap(pucRecv, psiRecvLen);
+    if (ret == 0 && secure) ret = channel::unwrapAnswer(pucRecv, psiRecvLen);
     return ret != 0 ? ret : processIcSpRet(rsp.status());
 }
 

@@ -4,10 +4,11 @@
 
 #include "cards/commands.h"
 #include "common/crypto/wipe.h"
-#include "pinpad/commands.h"
+#include "link/wiped.h"
 #include "system/keys.h"
 #include "tarvix/crypto.h"
 #include "tarvix/mag.h"
+#include "tarvix/pad.h"
 
 namespace cmd {
 inline constexpr sp::Cmd MAG_OPEN{0x02, 0x01};
@@ -158,7 +159,9 @@ s32 trackOut(const Track& t, u8 encrypt, u8 keyIndex, u8* out) {
         out[0] = 0;
         return 0;
     }
-    if (encrypt == 1) return pad::encryptTrack(keyIndex, t.buf, static_cast<u32>(t.fieldLen), out, SDK_MAG_ENC_OUT_MAX);
+    // The field fits the output with its zero (SDK_MAG_ENC_OUT_MAX), the PIN pad's own bound.
+    static_assert(SDK_MAG_ENC_TRACK_MAX + 1 <= SDK_MAG_ENC_OUT_MAX);
+    if (encrypt == 1) return sdkPadEncryptTrackData(keyIndex, 0, t.buf, static_cast<u32>(t.fieldLen), out);
     std::memcpy(out, t.buf, t.fieldLen);
     return 0;
 }
@@ -167,6 +170,9 @@ s32 trackOut(const Track& t, u8 encrypt, u8 keyIndex, u8* out) {
 }  // namespace mag
 
 extern "C" {
+
+// The family's status mapping.
+TARVIX_API s32 processMagSpRet(u8 ucStatus) { return sp::mapStatus(SDK_MAGERR_BASE, ucStatus); }
 
 TARVIX_API s32 sdkMagOpen(void) { return sp::call(cmd::MAG_OPEN, sp::req(), sp::kDefaultTimeout, processMagSpRet); }
 
@@ -189,7 +195,7 @@ TARVIX_API s32 sdkMagReadData(u8* pucByte1, u8* pucTrack1, u8* pucByte2, u8* puc
     if (pucByte1 == nullptr || pucTrack1 == nullptr || pucByte2 == nullptr || pucTrack2 == nullptr ||
         pucByte3 == nullptr || pucTrack3 == nullptr)
         return SDK_PARAMERR;
-    pad::WipedResponse rsp;
+    sp::WipedResponse rsp;
     mag::Track t[mag::kTracks];
     s32 status = 0;
     if (s32 ret = mag::readTracks(SDK_MAG_TRACK_MAX, t, rsp, &status); ret != 0) return ret;
@@ -208,7 +214,7 @@ TARVIX_API s32 sdkMagReadEncryptData(u8* pucPan, u8* pucExpiry, u8* pucTrack2Len
     if (pucPan == nullptr || pucExpiry == nullptr || pucTrack2Len == nullptr || pucTrack2 == nullptr ||
         pucTrack3Len == nullptr || pucTrack3 == nullptr)
         return SDK_PARAMERR;
-    pad::WipedResponse rsp;
+    sp::WipedResponse rsp;
     mag::Track t[mag::kTracks];
     s32 status = 0;
     if (s32 ret = mag::readTracks(SDK_MAG_ENC_TRACK_MAX, t, rsp, &status); ret != 0) return ret;
@@ -230,7 +236,7 @@ TARVIX_API s32 sdkMagParseData(const u8* pucTrack1, const u8* pucTrack2, const u
     if (pucPan == nullptr || pucExpiry == nullptr) return SDK_PARAMERR;
     auto text = [](const u8* p) {
         if (p == nullptr) return mag::Text{nullptr, 0};
-        std::size_t n = pad::boundedLength(p, SDK_MAG_TEXT_MAX - 1);
+        std::size_t n = strnlen(reinterpret_cast<const char*>(p), SDK_MAG_TEXT_MAX);
         return mag::Text{p, n < SDK_MAG_TEXT_MAX ? n : SDK_MAG_TEXT_MAX - 1};
     };
     const mag::Text t1 = text(pucTrack1), t2 = text(pucTrack2), t3 = text(pucTrack3);

@@ -2,31 +2,13 @@
 #include "cards/response.h"
 
 namespace cards {
-namespace {
-
-// A count of lengthBytes (1 or 2, big-endian) after the status byte, then that many bytes.
-s32 copyCounted(const sp::Response& r, std::size_t lengthBytes, u8* dst, std::size_t limit, s32* len) {
-    // A status-only answer reads as count 0, as the cleared receive buffer would give.
-    std::size_t n = 0;
-    if (r.has(1, lengthBytes)) {
-        const std::uint8_t* p = r.at(1, lengthBytes);
-        for (std::size_t i = 0; i < lengthBytes; ++i) n = (n << 8) | p[i];
-    }
-    *len = static_cast<s32>(n);
-    if (n > limit) return SDK_RECVERR;
-    if (n == 0) return 0;
-    // A count the SP claims beyond what it sent is refused too, never read past the body.
-    return r.copy(1 + lengthBytes, n, dst, limit);
-}
-
-}  // namespace
 
 s32 copyApduResponse(const sp::Response& r, u8* dst, std::size_t limit, s32* len) {
-    return copyCounted(r, 2, dst, limit, len);
+    return r.copyPrefixed(2, dst, limit, len);
 }
 
 s32 copyResetAnswer(const sp::Response& r, u8* dst, std::size_t limit, s32* len) {
-    return copyCounted(r, 1, dst, limit, len);
+    return r.copyPrefixed(1, dst, limit, len);
 }
 
 s32 copyArrived(const sp::Response& r, u8* dst, std::size_t n) {

@@ -29,6 +29,9 @@ s32 idCardData(sp::Cmd c, const sp::Request& r, u32 timeout, u8* out) {
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processRfSpRet(u8 ucStatus) { return sp::mapStatus(SDK_RFERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkRfPowerOn(void) { return cards::rfCall(cmd::RF_POWER_ON); }
 TARVIX_API s32 sdkRfPowerDown(void) { return cards::rfCall(cmd::RF_POWER_DOWN); }
 TARVIX_API s32 sdkRfMoveCard(void) { return cards::rfCall(cmd::RF_MOVE_CARD); }

@@ -1,6 +1,6 @@
 // The entry-point convention of the device library's JNI classes, written once.
 //
-// Adding entry points (cards, PIN pad, printer, ... each family in its own device/jni/<family>.cpp):
+// Adding entry points (cards, PIN pad, printer, ... each family in its own device/jni/<family>_jni.cpp):
 //
 //   // sdkIccPowerOn (slot, ATR out, ATR length out)
 //   JNI_ENTRY(sdkIccPowerOn, (slot, jAtr, jLen), jint slot, jbyteArray jAtr, jintArray jLen) {

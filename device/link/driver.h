@@ -12,9 +12,14 @@ struct Driver {
     s32 (*send)(const u8* frame, u32 size);
     // Receives one body into buf (size bytes); result L or a negative code.
     s32 (*recv)(u8* buf, u32 size, u32 timeoutMs);
+    // Returns once the frame just sent has left the port, within a bound of its own.
+    void (*drain)();
     // The SP can signal a broken exchange on this link and repeat its last response (SPI, UART).
     bool recovers;
 };
+
+// The drain of the links that hand a frame over whole.
+inline void handedOverWhole() {}
 
 // Driver of a connect mode; an unknown mode gets a driver that does nothing and returns 0.
 const Driver& driverFor(u8 connectMode);

@@ -10,7 +10,7 @@ s32 nothing(u32, u32) { return 0; }
 s32 nothingClose(u32) { return 0; }
 s32 sendNothing(const u8*, u32) { return 0; }
 s32 recvNothing(u8*, u32, u32) { return 0; }
-const Driver kNoDriver{"none", nothing, nothingClose, sendNothing, recvNothing, false};
+const Driver kNoDriver{"none", nothing, nothingClose, sendNothing, recvNothing, handedOverWhole, false};
 
 struct Slot {
     ConnectMode mode;

@@ -41,6 +41,8 @@ struct Cmd {
 };
 
 using StatusMap = s32 (*)(u8 status);
+// Every family's mapping has one shape: status 0 is success, any other s is base - s.
+inline s32 mapStatus(s32 base, u8 status) { return status == 0 ? 0 : base - static_cast<s32>(status); }
 
 struct Be16 {
     std::uint16_t v;
@@ -130,6 +132,10 @@ public:
     s32 copy(std::size_t offset, std::size_t n, void* dst, std::size_t dstSize) const;
     // Copies the result data (bytes 1..L-1) and stores its length in *outLen when given.
     s32 copyData(void* dst, std::size_t dstSize, u32* outLen = nullptr) const;
+    // A count of countBytes (1 or 2, big-endian; 0 when absent) after the status byte, then that many
+    // bytes: stores the count in *len, then SDK_RECVERR without copying when it is above limit or more
+    // than arrived; else copies them into dst.
+    s32 copyPrefixed(std::size_t countBytes, void* dst, std::size_t limit, s32* len) const;
 
     // For the receive side only.
     std::uint8_t* raw() { return buf_; }
@@ -160,15 +166,19 @@ private:
 // or the first error met; a body without its status byte is SDK_RECVERR.
 s32 exchange(Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
-// The way one exchange travels: to the SP itself, or through its external port (link/port/tunnel.h).
-// Whatever the road, the exchange refuses a bad request, carries the request's options (a secret
-// request masks every dump made on its way and leaves no copy in the link's buffers) and bounds
-// the body by the response's capacity.
-struct Road {
-    s32 (*open)();  // 0 or a code; close runs whatever it gave
-    void (*close)();
-    s32 (*send)(const u8* code, const u8* data, u32 len);  // negative: a code
-    s32 (*recv)(u8* buf, u32 size, u32 timeoutMs);         // body length or a code
+// The way one exchange travels: to the SP itself (link/device.h), or through its external port
+// (link/port/tunnel.h). Whatever the road, the exchange refuses a bad request, carries the request's
+// options (a secret request masks every dump made on its way and leaves no copy in the link's
+// buffers) and bounds the body by the response's capacity.
+class Road {
+public:
+    virtual s32 open() const = 0;  // 0 or a code; close runs whatever it gave
+    virtual void close() const = 0;
+    virtual s32 send(const u8* code, const u8* data, u32 len) const = 0;  // negative: a code
+    virtual s32 recv(u8* buf, u32 size, u32 timeoutMs) const = 0;         // body length or a code
+
+protected:
+    ~Road() = default;
 };
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 

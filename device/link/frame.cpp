@@ -52,17 +52,21 @@ s32 deliverBody(const u8* body, u32 length, u8* out, u32 outSize) {
     return static_cast<s32>(length);
 }
 
+s32 sendFrame(const Driver& d, const u8* code, const u8* data, u32 len) {
+    u8* frame = gSpFrame;
+    std::size_t size = buildFrame(code, data, len, frame);
+    if (size == 0) return SDK_PARAMERR;
+    dumpFrame("Send Data =", frame, static_cast<s32>(size));
+    sdkDebug("_gConnect_mode=%d", _gConnect_mode);
+    return d.send(frame, static_cast<u32>(size));
+}
+
 }  // namespace sp
 
 extern "C" {
 
 TARVIX_API s32 sdkAPSendData(const u8* pucCmd, const u8* pucData, u32 uiLen) {
-    u8* frame = sp::gSpFrame;
-    std::size_t size = sp::buildFrame(pucCmd, pucData, uiLen, frame);
-    if (size == 0) return SDK_PARAMERR;
-    sp::dumpFrame("Send Data =", frame, static_cast<s32>(size));
-    sdkDebug("_gConnect_mode=%d", _gConnect_mode);
-    return sp::driverFor(_gConnect_mode).send(frame, static_cast<u32>(size));
+    return sp::sendFrame(sp::driverFor(_gConnect_mode), pucCmd, pucData, uiLen);
 }
 
 TARVIX_API s32 sdkDeviceSendData(const u8* pucCmd, const u8* pucData, u32 uiLen) {

@@ -20,6 +20,11 @@ u8 lrc(const u8* data, std::size_t size, u8 seed = 0);
 // beyond the frame); result the frame size, or 0 when the data does not fit.
 std::size_t buildFrame(const u8* cmd, const u8* data, std::size_t size, u8* out);
 
+struct Driver;
+// Builds the request frame in the SP send buffer, dumps it and hands it to the driver; the driver's
+// result, or SDK_PARAMERR when the data does not fit a frame.
+s32 sendFrame(const Driver& d, const u8* code, const u8* data, u32 len);
+
 // Moves a received body to the caller's buffer when it fits; result L or SDK_RECVERR.
 s32 deliverBody(const u8* body, u32 length, u8* out, u32 outSize);
 

@@ -1,4 +1,4 @@
-// Command codes of the boot loader, key provisioning and SCP03 set-up, and the boot-loader
+// Command codes of the boot loader and key provisioning, and the boot-loader
 // exchange shared by the direct commands and their external-port twins.
 #pragma once
 #include "link/exchange.h"
@@ -29,10 +29,6 @@ inline constexpr sp::Cmd SN_DOWNLOAD{0x23, 0x07};
 inline constexpr sp::Cmd KEY_PUK_STATUS{0x0C, 0x33};
 inline constexpr sp::Cmd CUSTOMER_KEY_VERIFY{0x0C, 0x54};
 inline constexpr sp::Cmd CUSTOMER_KEY_MODIFY{0x0C, 0x55};
-
-// SCP03 set-up.
-inline constexpr sp::Cmd SCP03_INIT_UPDATE{0x0C, 0x56};
-inline constexpr sp::Cmd SCP03_EXT_AUTH{0x0C, 0x57};
 }  // namespace cmd
 
 namespace load {

@@ -37,6 +37,9 @@ struct UpTo {
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processLoadKeySpRet(u8 ucStatus) { return sp::mapStatus(SDK_LOADERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkGetPubEncData(u8* pucBuf, u32 uiLen) {
     if (pucBuf == nullptr) return SDK_PARAMERR;
     const u32 n = uiLen % load::kByteCount;

@@ -1,6 +1,6 @@
 // BLE pay module behind the SP (class 0x28): switching, pay requests, card information and opaque
 // data for the module, none of which the library interprets.
-#include "pinpad/commands.h"
+#include "link/wiped.h"
 #include "tarvix/mpos.h"
 
 namespace cmd {
@@ -32,13 +32,13 @@ TARVIX_API s32 sdkBlePayDFU(void) { return simple(cmd::BLE_DFU); }
 TARVIX_API s32 blePayGetCardInfo(u8* pucData, u8* pucLen) {
     if (pucData == nullptr || pucLen == nullptr) return SDK_PARAMERR;
     // The card information can hold the card number.
-    return pad::callWiped(cmd::BLE_CARD_INFO, sp::req().secret(), sp::kDefaultTimeout, processSysSpRet,
-                          sp::always([=](const sp::Response& r) {
-                              u32 n = 0;
-                              s32 ret = pad::rest(pucData, SDK_BLE_INFO_MAX, &n)(r);
-                              if (ret == 0) *pucLen = static_cast<u8>(n);
-                              return ret;
-                          }));
+    return sp::callWiped(cmd::BLE_CARD_INFO, sp::req().secret(), sp::kDefaultTimeout, processSysSpRet,
+                         sp::always([=](const sp::Response& r) {
+                             u32 n = 0;
+                             s32 ret = sp::rest(pucData, SDK_BLE_INFO_MAX, &n)(r);
+                             if (ret == 0) *pucLen = static_cast<u8>(n);
+                             return ret;
+                         }));
 }
 
 TARVIX_API s32 blePayTransmitData(const u8* pucData, u32 uiLen) {
@@ -52,7 +52,7 @@ TARVIX_API s32 blePayControl(const u8* pucData, u32 uiLen, u8* pucOut, u16* pusO
     return sp::call(cmd::BLE_CONTROL, sp::req(sp::be16(static_cast<u16>(uiLen)), sp::bytes(pucData, uiLen)),
                     sp::kDefaultTimeout, processSysSpRet, sp::always([=](const sp::Response& r) {
                         u32 n = 0;
-                        s32 ret = pad::rest(pucOut, SDK_BLE_CONTROL_MAX, &n)(r);
+                        s32 ret = sp::rest(pucOut, SDK_BLE_CONTROL_MAX, &n)(r);
                         if (ret == 0) *pusOutLen = static_cast<u16>(n);
                         return ret;
                     }));

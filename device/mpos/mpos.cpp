@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/crypto/wipe.h"
+#include "link/wiped.h"
 #include "pinpad/commands.h"
 #include "system/keys.h"
 #include "tarvix/crypto.h"
@@ -61,7 +62,7 @@ s32 decipher(const sp::Response& r, std::size_t lengthBytes, u8* out, std::size_
 // The enciphered fetches: outputs written whatever the status, then the status decides.
 template <class Store>
 s32 fetch(sp::Cmd c, u8 sel, std::size_t lengthBytes, u8* out, std::size_t cap, Store store) {
-    pad::WipedResponse rsp;
+    sp::WipedResponse rsp;
     s32 n = sp::exchange(c, sp::req(sel).secret(), sp::kDefaultTimeout, rsp);
     if (n < 0) return n;
     std::size_t len = 0;
@@ -75,6 +76,9 @@ s32 fetch(sp::Cmd c, u8 sel, std::size_t lengthBytes, u8* out, std::size_t cap, 
 }  // namespace mpos
 
 extern "C" {
+
+// The family's status mapping.
+TARVIX_API s32 processMposSpRet(u8 ucStatus) { return sp::mapStatus(0, ucStatus); }
 
 TARVIX_API s32 sdkSearchCard(u8 ucSel1, u8 ucSel2, u8 ucSel3, u8* pucCardType) {
     if (pucCardType == nullptr) return SDK_PARAMERR;
@@ -123,13 +127,13 @@ TARVIX_API s32 sdkCancelSearch(void) { return mpos::simple(cmd::MPOS_CANCEL, sp:
 
 TARVIX_API s32 sdkGetTagValue(const u8* pucTag, u8* pucValue, u8* pucLen) {
     if (pucTag == nullptr || pucValue == nullptr || pucLen == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::MPOS_TAG_VALUE, sp::req(sp::bytes(pucTag, 2)).secret(), sp::kDefaultTimeout,
-                          processMposSpRet, sp::always([=](const sp::Response& r) {
-                              u32 n = 0;
-                              s32 ret = pad::counted(1, pucValue, SDK_MPOS_TAG_MAX, &n)(r);
-                              if (ret == 0) *pucLen = static_cast<u8>(n);
-                              return ret;
-                          }));
+    return sp::callWiped(cmd::MPOS_TAG_VALUE, sp::req(sp::bytes(pucTag, 2)).secret(), sp::kDefaultTimeout,
+                         processMposSpRet, sp::always([=](const sp::Response& r) {
+                             u32 n = 0;
+                             s32 ret = sp::counted(1, pucValue, SDK_MPOS_TAG_MAX, &n)(r);
+                             if (ret == 0) *pucLen = static_cast<u8>(n);
+                             return ret;
+                         }));
 }
 
 // The PIN pad's close is the PIN entry cancel code, mapped as the session maps.

@@ -1,9 +1,8 @@
-// Command codes of the PIN pad (keys, ciphers, PIN entry) and the exchange shapes its rows share:
-// answers are wiped when an operation ends, since they carry PIN blocks, KSNs and clear data.
+// Command codes of the PIN pad (keys, ciphers, PIN entry) and its internal forms. Its rows go
+// through sp::callWiped (link/wiped.h): answers carry PIN blocks, KSNs and clear data.
 #pragma once
-#include "cards/response.h"
-#include "common/crypto/wipe.h"
 #include "link/exchange.h"
+#include "link/wiped.h"
 #include "tarvix/pad.h"
 
 namespace cmd {
@@ -63,69 +62,6 @@ inline constexpr sp::Cmd PAD_PIN_START_NEW{0x65, 0x50};
 
 namespace pad {
 
-// A response whose bytes are wiped when it goes out of scope.
-class WipedResponse : public sp::Response {
-public:
-    WipedResponse() = default;
-    ~WipedResponse() { crypto::wipe(raw(), capacity()); }
-    WipedResponse(const WipedResponse&) = delete;
-    WipedResponse& operator=(const WipedResponse&) = delete;
-};
-
-// sp::call with the answer wiped afterwards; the output rule stays visible at the call site.
-template <class F>
-s32 callWiped(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::StatusMap map, sp::OnSuccess<F> o) {
-    WipedResponse rsp;
-    s32 n = sp::exchange(c, r, timeoutMs, rsp);
-    if (n < 0) return n;
-    s32 ret = map(rsp.status());
-    return ret != 0 ? ret : o.out(static_cast<const sp::Response&>(rsp));
-}
-
-template <class F>
-s32 callWiped(sp::Cmd c, const sp::Request& r, u32 timeoutMs, sp::StatusMap map, sp::Always<F> o) {
-    WipedResponse rsp;
-    s32 n = sp::exchange(c, r, timeoutMs, rsp);
-    if (n < 0) return n;
-    s32 ret = map(rsp.status());
-    s32 copied = o.out(static_cast<const sp::Response&>(rsp));
-    return ret != 0 ? ret : copied;
-}
-
-// All bytes after the status into dst (cap bytes): SDK_RECVERR when they do not fit, nothing written.
-struct RestOut {
-    void* dst;
-    std::size_t cap;
-    u32* len;
-    s32 operator()(const sp::Response& r) const {
-        if (r.length() == 0 || r.dataLength() > cap) return SDK_RECVERR;
-        s32 ret = r.copy(1, r.dataLength(), dst, cap);
-        if (ret == 0 && len != nullptr) *len = static_cast<u32>(r.dataLength());
-        return ret;
-    }
-};
-inline RestOut rest(void* dst, std::size_t cap, u32* len = nullptr) { return RestOut{dst, cap, len}; }
-
-// A length of n bytes (1 or 2, big-endian) after the status, then that many bytes into dst.
-struct CountedOut {
-    std::size_t lengthBytes;
-    u8* dst;
-    std::size_t cap;
-    u32* len;
-    s32 operator()(const sp::Response& r) const {
-        s32 n = 0;
-        s32 ret = lengthBytes == 1 ? cards::copyResetAnswer(r, dst, cap, &n) : cards::copyApduResponse(r, dst, cap, &n);
-        if (len != nullptr) *len = static_cast<u32>(n);
-        return ret;
-    }
-};
-inline CountedOut counted(std::size_t lengthBytes, u8* dst, std::size_t cap, u32* len) {
-    return CountedOut{lengthBytes, dst, cap, len};
-}
-
-// Exactly n bytes after the status (more may follow), else SDK_RECVERR.
-inline sp::FieldOut fixed(void* dst, std::size_t n) { return sp::field(1, n, dst, n); }
-
 // The shorter of strlen(text) and limit + 1, so a text without a terminator is never read past limit.
 std::size_t boundedLength(const u8* text, std::size_t limit);
 
@@ -133,6 +69,5 @@ std::size_t boundedLength(const u8* text, std::size_t limit);
 s32 mac(u8 index, u8 mode, const u8* data, u32 len, u8* mac, std::size_t cap, u32* macLen);
 s32 encryptData(u8 index, u8 mode, u32 len, const u8* data, u8* out, std::size_t cap);
 s32 pinBlock(u8 keyIndex, const u8* pan, u32 panLen, u8 p3, u8 p4, u8* block, std::size_t cap, u32* blockLen);
-s32 encryptTrack(u8 index, const u8* track, u32 len, u8* out, std::size_t cap);
 
 }  // namespace pad

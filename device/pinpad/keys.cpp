@@ -34,15 +34,15 @@ s32 simple(sp::Cmd c, const sp::Request& r, u32 timeout = sp::kDefaultTimeout) {
 // Key id and a two-byte length of data, answered with a two-byte length and data (SM2 rows).
 s32 sm2Row(sp::Cmd c, u8 id, u32 len, const u8* data, u32* outLen, u8* out, u8 option) {
     if (!dataOk(data, len, sp::kMsgBuf - 4) || outLen == nullptr || out == nullptr) return SDK_PARAMERR;
-    return callWiped(c, sp::req(id, len16(len), sp::bytes(data, len), option).secret(), sp::kDefaultTimeout,
-                     processPadSpRet, sp::onSuccess(counted(2, out, SDK_PAD_PK_MAX, outLen)));
+    return sp::callWiped(c, sp::req(id, len16(len), sp::bytes(data, len), option).secret(), sp::kDefaultTimeout,
+                         processPadSpRet, sp::onSuccess(sp::counted(2, out, SDK_PAD_PK_MAX, outLen)));
 }
 
 // In/out RSA rows: the answer replaces the caller's data.
 s32 rsaRow(sp::Cmd c, u8 id, u8 option, u32* len, u8* data) {
     if (len == nullptr || data == nullptr || *len > SDK_PAD_PK_MAX) return SDK_PARAMERR;
-    return callWiped(c, sp::req(id, option, len16(*len), sp::bytes(data, *len)).secret(), sp::kDefaultTimeout,
-                     processPadSpRet, sp::onSuccess(counted(2, data, SDK_PAD_PK_MAX, len)));
+    return sp::callWiped(c, sp::req(id, option, len16(*len), sp::bytes(data, *len)).secret(), sp::kDefaultTimeout,
+                         processPadSpRet, sp::onSuccess(sp::counted(2, data, SDK_PAD_PK_MAX, len)));
 }
 
 }  // namespace
@@ -55,26 +55,29 @@ std::size_t boundedLength(const u8* text, std::size_t limit) {
 
 s32 mac(u8 index, u8 mode, const u8* data, u32 len, u8* out, std::size_t cap, u32* macLen) {
     if (!dataOk(data, len) || out == nullptr) return SDK_PARAMERR;
-    return callWiped(cmd::PAD_MAC, sp::req(index, mode, len16(len), sp::bytes(data, len)), sp::kDefaultTimeout,
-                     processPadSpRet, sp::always(rest(out, cap, macLen)));
+    return sp::callWiped(cmd::PAD_MAC, sp::req(index, mode, len16(len), sp::bytes(data, len)), sp::kDefaultTimeout,
+                         processPadSpRet, sp::always(sp::rest(out, cap, macLen)));
 }
 
 s32 encryptData(u8 index, u8 mode, u32 len, const u8* data, u8* out, std::size_t cap) {
     if (!dataOk(data, len) || out == nullptr || cap < len) return SDK_PARAMERR;
-    return callWiped(cmd::PAD_ENCRYPT, sp::req(index, mode, len16(len), sp::bytes(data, len)).secret(),
-                     sp::kDefaultTimeout, processPadSpRet, sp::always(fixed(out, len)));
+    return sp::callWiped(cmd::PAD_ENCRYPT, sp::req(index, mode, len16(len), sp::bytes(data, len)).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always(sp::fixed(out, len)));
 }
 
 }  // namespace pad
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processPadSpRet(u8 ucStatus) { return sp::mapStatus(SDK_PADERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkPadInit(void) { return pad::simple(cmd::PAD_INIT, sp::req()); }
 
 TARVIX_API s32 sdkPadRandom(u8* pucOut) {
     if (pucOut == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_RANDOM, sp::req(), sp::kDefaultTimeout, processPadSpRet,
-                    sp::always(pad::fixed(pucOut, SDK_PAD_RANDOM_LEN)));
+                    sp::always(sp::fixed(pucOut, SDK_PAD_RANDOM_LEN)));
 }
 
 TARVIX_API s32 sdkPadSetAlgorithmMode(u8 ucMode) { return pad::simple(cmd::PAD_ALG_MODE, sp::req(ucMode)); }
@@ -117,7 +120,7 @@ TARVIX_API s32 sdkPadNewMac(u8 ucIndex, u8 ucMode, const u8* pucData, u32 uiLen,
                     sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
                         // The length tells the caller what a refused MAC would have needed.
                         *pucMacLen = static_cast<u8>(r.dataLength());
-                        return pad::rest(pucMac, SDK_PAD_MAC_MAX)(r);
+                        return sp::rest(pucMac, SDK_PAD_MAC_MAX)(r);
                     }));
 }
 
@@ -129,14 +132,14 @@ TARVIX_API s32 sdkPadSM4Encrypt(u8 ucMode, const u8* pucData, u8* pucOut) {
     if (pucData == nullptr || pucOut == nullptr) return SDK_PARAMERR;
     const std::size_t in = ucMode != 0 ? pad::kSm4Block : pad::kSm4Short;
     const std::size_t out = ucMode != 0 ? pad::kSm4Block : pad::kSm4ShortAnswer;
-    return pad::callWiped(cmd::PAD_SM4_ENCRYPT, sp::req(ucMode, sp::bytes(pucData, in)).secret(), pad::kSm4TimeoutMs,
-                          processSysSpRet, sp::always(pad::fixed(pucOut, out)));
+    return sp::callWiped(cmd::PAD_SM4_ENCRYPT, sp::req(ucMode, sp::bytes(pucData, in)).secret(), pad::kSm4TimeoutMs,
+                         processSysSpRet, sp::always(sp::fixed(pucOut, out)));
 }
 
 TARVIX_API s32 sdkGetWexoRandData(u8 ucSelector, u8* pucOut) {
     if (pucOut == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_WEXO_RANDOM, sp::req(static_cast<u8>(ucSelector | pad::kWexoSelectorBit)),
-                    sp::kDefaultTimeout, processPadSpRet, sp::always(pad::fixed(pucOut, SDK_PAD_RANDOM_LEN)));
+                    sp::kDefaultTimeout, processPadSpRet, sp::always(sp::fixed(pucOut, SDK_PAD_RANDOM_LEN)));
 }
 
 TARVIX_API s32 sdkDownLoadDukptKey(u8 ucIndex, u32 uiKeyLen, const u8* pucKey, const u8* pucKsn) {
@@ -148,13 +151,13 @@ TARVIX_API s32 sdkDownLoadDukptKey(u8 ucIndex, u32 uiKeyLen, const u8* pucKey, c
 
 TARVIX_API s32 sdkDukptMac(u8 ucIndex, u8 ucMode, const u8* pucData, u32 uiLen, u8* pucMac, u8* pucKsn) {
     if (!pad::dataOk(pucData, uiLen) || pucMac == nullptr || pucKsn == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_DUKPT_MAC,
-                          sp::req(ucIndex, ucMode, pad::len16(uiLen), sp::bytes(pucData, uiLen)).secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
-                              if (!r.has(1, SDK_PAD_DUKPT_MAC_LEN + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
-                              r.copy(1, SDK_PAD_DUKPT_MAC_LEN, pucMac, SDK_PAD_DUKPT_MAC_LEN);
-                              return r.copy(1 + SDK_PAD_DUKPT_MAC_LEN, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
-                          }));
+    return sp::callWiped(cmd::PAD_DUKPT_MAC,
+                         sp::req(ucIndex, ucMode, pad::len16(uiLen), sp::bytes(pucData, uiLen)).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
+                             if (!r.has(1, SDK_PAD_DUKPT_MAC_LEN + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
+                             r.copy(1, SDK_PAD_DUKPT_MAC_LEN, pucMac, SDK_PAD_DUKPT_MAC_LEN);
+                             return r.copy(1 + SDK_PAD_DUKPT_MAC_LEN, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
+                         }));
 }
 
 TARVIX_API s32 sdkPadEncrypedDukptKey(u8 ucIndex, u8 ucMode, const u8* pucData, u8* pucOut, u8* pucKsn, u32 uiLen) {
@@ -162,15 +165,15 @@ TARVIX_API s32 sdkPadEncrypedDukptKey(u8 ucIndex, u8 ucMode, const u8* pucData, 
     if (!pad::dataOk(pucData, uiLen) || padded > SDK_PAD_DATA_MAX || pucOut == nullptr || pucKsn == nullptr)
         return SDK_PARAMERR;
     static const u8 kZeros[pad::kDukptBlock] = {};
-    return pad::callWiped(cmd::PAD_DUKPT_DATA,
-                          sp::req(ucIndex, ucMode, pad::len16(static_cast<u32>(padded)), sp::bytes(pucData, uiLen),
-                                  sp::bytes(kZeros, padded - uiLen))
-                              .secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
-                              if (!r.has(1, padded + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
-                              r.copy(1, padded, pucOut, padded);
-                              return r.copy(1 + padded, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
-                          }));
+    return sp::callWiped(cmd::PAD_DUKPT_DATA,
+                         sp::req(ucIndex, ucMode, pad::len16(static_cast<u32>(padded)), sp::bytes(pucData, uiLen),
+                                 sp::bytes(kZeros, padded - uiLen))
+                             .secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
+                             if (!r.has(1, padded + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
+                             r.copy(1, padded, pucOut, padded);
+                             return r.copy(1 + padded, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
+                         }));
 }
 
 TARVIX_API s32 sdkLoadKeyById(u8 ucKeyId, u8 ucOpt1, u8 ucOpt2, u8 ucReplyFlag, u32 uiKeyLen, const u8* pucKey,
@@ -184,8 +187,8 @@ TARVIX_API s32 sdkLoadKeyById(u8 ucKeyId, u8 ucOpt1, u8 ucOpt2, u8 ucReplyFlag, 
         *puiReplyLen = 0;
         return pad::simple(cmd::PAD_KEY_BY_ID, r);
     }
-    return pad::callWiped(cmd::PAD_KEY_BY_ID, r, sp::kDefaultTimeout, processPadSpRet,
-                          sp::onSuccess(pad::counted(1, pucReply, SDK_PAD_REPLY_MAX, puiReplyLen)));
+    return sp::callWiped(cmd::PAD_KEY_BY_ID, r, sp::kDefaultTimeout, processPadSpRet,
+                         sp::onSuccess(sp::counted(1, pucReply, SDK_PAD_REPLY_MAX, puiReplyLen)));
 }
 
 TARVIX_API s32 sdkGetKeyInfo(u8 ucKeyId, u8* pucLen, u8* pucPart1, u8* pucPart2, u8* pucPart3) {
@@ -213,11 +216,11 @@ TARVIX_API s32 sdkDataDecEncode(u8 ucKeyId, u8 ucOpt1, u8 ucOpt2, u32* puiLen, u
         !pad::keyOk(pucExtra, ucExtraLen))
         return SDK_PARAMERR;
     const std::size_t cap = pad::roundUp(*puiLen, pad::kSm4Block);
-    return pad::callWiped(cmd::PAD_DATA_CODE,
-                          sp::req(ucKeyId, ucOpt1, ucOpt2, pad::len16(*puiLen), sp::bytes(pucData, *puiLen),
-                                  sp::bytes(pucExtra, ucExtraLen))
-                              .secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::onSuccess(pad::rest(pucData, cap, puiLen)));
+    return sp::callWiped(cmd::PAD_DATA_CODE,
+                         sp::req(ucKeyId, ucOpt1, ucOpt2, pad::len16(*puiLen), sp::bytes(pucData, *puiLen),
+                                 sp::bytes(pucExtra, ucExtraLen))
+                             .secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::onSuccess(sp::rest(pucData, cap, puiLen)));
 }
 
 TARVIX_API s32 sdksetAlgMode(u8 ucMode) { return pad::simple(cmd::PAD_SET_ALG, sp::req(ucMode)); }
@@ -225,7 +228,7 @@ TARVIX_API s32 sdksetAlgMode(u8 ucMode) { return pad::simple(cmd::PAD_SET_ALG, s
 TARVIX_API s32 sdkgetAlgMode(u8* pucMode) {
     if (pucMode == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_GET_ALG, sp::req(u8{0}), sp::kDefaultTimeout, processPadSpRet,
-                    sp::onSuccess(pad::fixed(pucMode, 1)));
+                    sp::onSuccess(sp::fixed(pucMode, 1)));
 }
 
 TARVIX_API s32 sdkGenerateSM2KeyPair(u8 ucKeyId) { return pad::simple(cmd::PAD_SM2_GENERATE, sp::req(ucKeyId)); }
@@ -236,7 +239,7 @@ TARVIX_API s32 sdkExportSM2PublicKey(u8 ucKeyId, u8* pucLen, u8* pucKey) {
                     sp::onSuccess([=](const sp::Response& r) {
                         // The length is set even for a key that does not fit, so the caller sees why.
                         u32 n = 0;
-                        s32 ret = pad::counted(1, pucKey, SDK_PAD_SM2_PUB_MAX, &n)(r);
+                        s32 ret = sp::counted(1, pucKey, SDK_PAD_SM2_PUB_MAX, &n)(r);
                         *pucLen = static_cast<u8>(n);
                         return ret;
                     }));
@@ -259,7 +262,7 @@ TARVIX_API s32 sdkGenerateRSAKeyPair(u8 ucKeyId, u16 usParam, u32 uiParam) {
 TARVIX_API s32 sdkExportRSAPublicKey(u8 ucKeyId, u32* puiLen, u8* pucKey) {
     if (puiLen == nullptr || pucKey == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_RSA_EXPORT, sp::req(ucKeyId), pad::kRsaExportTimeoutMs, processPadSpRet,
-                    sp::onSuccess(pad::counted(2, pucKey, SDK_PAD_PK_MAX, puiLen)));
+                    sp::onSuccess(sp::counted(2, pucKey, SDK_PAD_PK_MAX, puiLen)));
 }
 
 TARVIX_API s32 sdkLoadSM2KeyById(u8 ucKeyId, u32 uiLen1, const u8* pucKey, u32 uiLen2) {
@@ -301,9 +304,9 @@ TARVIX_API s32 sdkPadSetParam(u8 ucParam1, u8 ucParam2) {
 
 TARVIX_API s32 sdkPadSendWoringKeySm4(u8 ucSelector, u8, const u8* pucData, u8* pucOut, u32 uiLen) {
     if (!pad::dataOk(pucData, uiLen, sp::kMsgBuf - 3) || pucOut == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_SM4_WORKING,
-                          sp::req(ucSelector, pad::len16(uiLen), sp::bytes(pucData, uiLen)).secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always(pad::fixed(pucOut, uiLen)));
+    return sp::callWiped(cmd::PAD_SM4_WORKING,
+                         sp::req(ucSelector, pad::len16(uiLen), sp::bytes(pucData, uiLen)).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always(sp::fixed(pucOut, uiLen)));
 }
 
 TARVIX_API s32 sdkPadLoadSM4Masterkey(const u8* pucKeys) {
@@ -318,43 +321,43 @@ TARVIX_API s32 sdkPadActiveWorkingKey(u8 ucSel1, u8 ucSel2) {
 TARVIX_API s32 sdkPadEncryptDataNew(u8 ucIndex, const u8* pucData, u16* pusLen, u8* pucOut) {
     if (pusLen == nullptr || !pad::dataOk(pucData, *pusLen, sp::kMsgBuf - 3) || pucOut == nullptr) return SDK_PARAMERR;
     const std::size_t cap = pad::roundUp(*pusLen, pad::kSm4Block);
-    return pad::callWiped(cmd::PAD_ENCRYPT_NEW,
-                          sp::req(ucIndex, pad::len16(*pusLen), sp::bytes(pucData, *pusLen)).secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
-                              u32 n = 0;
-                              s32 ret = pad::rest(pucOut, cap, &n)(r);
-                              if (ret == 0) *pusLen = static_cast<u16>(n);
-                              return ret;
-                          }));
+    return sp::callWiped(cmd::PAD_ENCRYPT_NEW,
+                         sp::req(ucIndex, pad::len16(*pusLen), sp::bytes(pucData, *pusLen)).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
+                             u32 n = 0;
+                             s32 ret = sp::rest(pucOut, cap, &n)(r);
+                             if (ret == 0) *pusLen = static_cast<u16>(n);
+                             return ret;
+                         }));
 }
 
 TARVIX_API s32 sdkPadMacEncrypt(u8 ucIndex, const u8* pucData, u32 uiLen, u8* pucOut) {
     if (!pad::dataOk(pucData, uiLen, sp::kMsgBuf - 4) || pucOut == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_MAC_ENCRYPT, sp::req(ucIndex, pad::len16(uiLen), sp::bytes(pucData, uiLen), u8{0}),
-                    sp::kDefaultTimeout, processPadSpRet, sp::always(pad::rest(pucOut, SDK_PAD_MAC_MAX)));
+                    sp::kDefaultTimeout, processPadSpRet, sp::always(sp::rest(pucOut, SDK_PAD_MAC_MAX)));
 }
 
 TARVIX_API s32 sdkPadGetKeyPair(u8* pucOut32, u8* pucOut64) {
     if (pucOut32 == nullptr || pucOut64 == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_KEY_PAIR, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
-                          sp::always([=](const sp::Response& r) {
-                              if (!r.has(1, pad::kKeyPairPublic + pad::kKeyPairPrivate)) return SDK_RECVERR;
-                              r.copy(1, pad::kKeyPairPublic, pucOut64, pad::kKeyPairPublic);
-                              return r.copy(1 + pad::kKeyPairPublic, pad::kKeyPairPrivate, pucOut32,
-                                            pad::kKeyPairPrivate);
-                          }));
+    return sp::callWiped(cmd::PAD_KEY_PAIR, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
+                         sp::always([=](const sp::Response& r) {
+                             if (!r.has(1, pad::kKeyPairPublic + pad::kKeyPairPrivate)) return SDK_RECVERR;
+                             r.copy(1, pad::kKeyPairPublic, pucOut64, pad::kKeyPairPublic);
+                             return r.copy(1 + pad::kKeyPairPublic, pad::kKeyPairPrivate, pucOut32,
+                                           pad::kKeyPairPrivate);
+                         }));
 }
 
 TARVIX_API s32 sdkPadTransferEnInit(u8* pucOut1, u8* pucOut2, u8* pucOut3) {
     if (pucOut1 == nullptr || pucOut2 == nullptr || pucOut3 == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_TRANSFER_INIT, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
-                          sp::always([=](const sp::Response& r) {
-                              if (!r.has(1, pad::kTransfer1 + pad::kTransfer2 + pad::kTransfer3)) return SDK_RECVERR;
-                              r.copy(1, pad::kTransfer1, pucOut1, pad::kTransfer1);
-                              r.copy(1 + pad::kTransfer1, pad::kTransfer2, pucOut2, pad::kTransfer2);
-                              return r.copy(1 + pad::kTransfer1 + pad::kTransfer2, pad::kTransfer3, pucOut3,
-                                            pad::kTransfer3);
-                          }));
+    return sp::callWiped(cmd::PAD_TRANSFER_INIT, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
+                         sp::always([=](const sp::Response& r) {
+                             if (!r.has(1, pad::kTransfer1 + pad::kTransfer2 + pad::kTransfer3)) return SDK_RECVERR;
+                             r.copy(1, pad::kTransfer1, pucOut1, pad::kTransfer1);
+                             r.copy(1 + pad::kTransfer1, pad::kTransfer2, pucOut2, pad::kTransfer2);
+                             return r.copy(1 + pad::kTransfer1 + pad::kTransfer2, pad::kTransfer3, pucOut3,
+                                           pad::kTransfer3);
+                         }));
 }
 
 TARVIX_API s32 sdkPadSetR2(const u8* pucR2) {

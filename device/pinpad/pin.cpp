@@ -13,15 +13,15 @@ s32 simple(sp::Cmd c, const sp::Request& r) { return sp::call(c, r, sp::kDefault
 
 s32 offline(sp::Cmd c, const sp::Request& r, u8* out) {
     if (out == nullptr) return SDK_PARAMERR;
-    return callWiped(c, r, sp::kDefaultTimeout, processPadSpRet, sp::always(fixed(out, kOfflineResult)));
+    return sp::callWiped(c, r, sp::kDefaultTimeout, processPadSpRet, sp::always(sp::fixed(out, kOfflineResult)));
 }
 }  // namespace
 
 s32 pinBlock(u8 keyIndex, const u8* pan, u32 panLen, u8 p3, u8 p4, u8* block, std::size_t cap, u32* blockLen) {
     if (panLen > SDK_PAD_PAN_MAX || (pan == nullptr && panLen != 0) || block == nullptr) return SDK_PARAMERR;
-    return callWiped(cmd::PAD_PIN_BLOCK,
-                     sp::req(keyIndex, static_cast<u8>(panLen), sp::bytes(pan, panLen), p3, p4).secret(),
-                     sp::kDefaultTimeout, processPadSpRet, sp::always(rest(block, cap, blockLen)));
+    return sp::callWiped(cmd::PAD_PIN_BLOCK,
+                         sp::req(keyIndex, static_cast<u8>(panLen), sp::bytes(pan, panLen), p3, p4).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always(sp::rest(block, cap, blockLen)));
 }
 
 }  // namespace pad
@@ -39,8 +39,8 @@ TARVIX_API s32 sdkPadInputPinNew(u8 ucParam1, u8 ucParam2, u32 uiParam3, u8 ucPa
 TARVIX_API s32 sdkPadShowPINRandNum(u8* pucOut) {
     if (pucOut == nullptr) return SDK_PARAMERR;
     // The layout with the touch positions would give the PIN away.
-    return pad::callWiped(cmd::PAD_LAYOUT, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
-                          sp::always(pad::fixed(pucOut, SDK_PAD_LAYOUT_LEN)));
+    return sp::callWiped(cmd::PAD_LAYOUT, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
+                         sp::always(sp::fixed(pucOut, SDK_PAD_LAYOUT_LEN)));
 }
 
 TARVIX_API s32 sdkPadInputCancel(void) { return pad::simple(cmd::PAD_CANCEL, sp::req()); }
@@ -83,27 +83,27 @@ TARVIX_API s32 sdkPedOfflineCiperPin(u8 ucParam, const u8* pucChallenge, const u
 
 TARVIX_API s32 sdkPadKeyValueRead(u8* pucKey) {
     if (pucKey == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_KEY_VALUE, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
-                          sp::always(pad::fixed(pucKey, 1)));
+    return sp::callWiped(cmd::PAD_KEY_VALUE, sp::req().secret(), sp::kDefaultTimeout, processPadSpRet,
+                         sp::always(sp::fixed(pucKey, 1)));
 }
 
 TARVIX_API s32 sdkPedDukptGetOnlinePin(u8 ucKeyIndex, u8 ucPanLen, const u8* pucPan, u8 ucParam4, u8 ucParam5,
                                        u8* pucBlock, u8* pucKsn) {
     if ((pucPan == nullptr && ucPanLen != 0) || pucBlock == nullptr || pucKsn == nullptr) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_DUKPT_PIN,
-                          sp::req(ucKeyIndex, ucPanLen, sp::bytes(pucPan, ucPanLen), ucParam4, ucParam5).secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
-                              if (!r.has(1, SDK_PAD_DUKPT_BLOCK_LEN + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
-                              r.copy(1, SDK_PAD_DUKPT_BLOCK_LEN, pucBlock, SDK_PAD_DUKPT_BLOCK_LEN);
-                              return r.copy(1 + SDK_PAD_DUKPT_BLOCK_LEN, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
-                          }));
+    return sp::callWiped(cmd::PAD_DUKPT_PIN,
+                         sp::req(ucKeyIndex, ucPanLen, sp::bytes(pucPan, ucPanLen), ucParam4, ucParam5).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always([=](const sp::Response& r) {
+                             if (!r.has(1, SDK_PAD_DUKPT_BLOCK_LEN + SDK_PAD_KSN_LEN)) return SDK_RECVERR;
+                             r.copy(1, SDK_PAD_DUKPT_BLOCK_LEN, pucBlock, SDK_PAD_DUKPT_BLOCK_LEN);
+                             return r.copy(1 + SDK_PAD_DUKPT_BLOCK_LEN, SDK_PAD_KSN_LEN, pucKsn, SDK_PAD_KSN_LEN);
+                         }));
 }
 
 TARVIX_API s32 sdkPadGetPinBlock(const u8* pucText, u8* pucBlock) {
     if (pucText == nullptr || pucBlock == nullptr) return SDK_PARAMERR;
     const std::size_t n = pad::boundedLength(pucText, SDK_PAD_PAN_MAX);
     if (n > SDK_PAD_PAN_MAX) return SDK_PARAMERR;
-    return pad::callWiped(cmd::PAD_TEXT_PIN_BLOCK, sp::req(static_cast<u8>(n), sp::bytes(pucText, n)).secret(),
-                          sp::kDefaultTimeout, processPadSpRet, sp::always(pad::rest(pucBlock, SDK_PAD_PIN_BLOCK_MAX)));
+    return sp::callWiped(cmd::PAD_TEXT_PIN_BLOCK, sp::req(static_cast<u8>(n), sp::bytes(pucText, n)).secret(),
+                         sp::kDefaultTimeout, processPadSpRet, sp::always(sp::rest(pucBlock, SDK_PAD_PIN_BLOCK_MAX)));
 }
 }

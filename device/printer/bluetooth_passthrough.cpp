@@ -3,13 +3,20 @@
 
 #include "link/exchange.h"
 #include "link/stream.h"
+#include "printer/printer.h"
 #include "tarvix/debug.h"
 
 extern "C" {
-// Printer streaming counters; initialisation and releasePrintBuff reset them.
 u32 prIn = 0;
 u32 preLen = 0;
 }
+
+namespace prn {
+void resetStreams() {
+    prIn = 0;
+    preLen = 0;
+}
+}  // namespace prn
 
 namespace sp {
 namespace {
@@ -75,8 +82,5 @@ TARVIX_API s32 sdkBluePri(u32 uiLen, const u8* pucData) {
     return ret;
 }
 
-TARVIX_API void releasePrintBuff(void) {
-    prIn = 0;
-    preLen = 0;
-}
+TARVIX_API void releasePrintBuff(void) { prn::resetStreams(); }
 }

@@ -123,6 +123,9 @@ s32 checkRoom() {
 
 extern "C" {
 
+// The family's status mapping.
+TARVIX_API s32 processPrSpRet(u8 ucStatus) { return sp::mapStatus(SDK_PRNERR_BASE, ucStatus); }
+
 TARVIX_API s32 sdkPrnStatus(void) { return prn::one(cmd::PRN_STATUS, sp::Request()); }
 TARVIX_API s32 sdkPrnSetSpeed(u8 ucValue) { return prn::one(cmd::PRN_SPEED, sp::req(ucValue)); }
 TARVIX_API s32 sdkPrnSetRowGap(u8 ucValue) { return prn::one(cmd::PRN_ROW_GAP, sp::req(ucValue)); }

@@ -28,7 +28,17 @@ inline constexpr sp::Cmd LABEL_STATUS{0x0C, 0x36};
 inline constexpr sp::Cmd LABEL_CONTROL{0x0C, 0x37};
 }  // namespace cmd
 
+extern "C" {
+// The Bluetooth printer's streaming counters: packages handed to sdkBluePri, and the length kept
+// between them. Initialisation and releasePrintBuff start them afresh.
+extern u32 prIn;
+extern u32 preLen;
+}
+
 namespace prn {
+
+// Zeroes the streaming counters, so that a re-initialised link starts its first print stream afresh.
+void resetStreams();
 
 inline constexpr s32 kNoRoom = -1;  // the buffer query: 1,152 free bytes or fewer
 

@@ -34,7 +34,4 @@ inline constexpr std::size_t kDataMax = sp::kMsgBuf - 1;  // result bytes after 
 // LED control of tag 2, through its driver's files.
 s32 setLedByFiles(u8 flags, s32 on);
 
-// Zeroes the printer's streaming counters at initialisation; the printer family fills it.
-void resetPrinterStreams();
-
 }  // namespace sys

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/util/convert.h"
 #include "common/util/debug_log.h"
 #include "data/tlv.h"
 #include "nalvo/debug.h"
@@ -68,12 +69,11 @@ void walk(const u8* data, std::size_t len, u8* hide, int depth) {
 }
 
 void dump(const u8* data, std::size_t len, const u8* hide) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     char line[kBytesPerLine * 3 + 1];
     std::size_t in = 0;
     for (std::size_t i = 0; i < len; ++i) {
-        line[in * 3] = hide[2 * i] ? '*' : kDigits[data[i] >> 4];
-        line[in * 3 + 1] = hide[2 * i + 1] ? '*' : kDigits[data[i] & 0x0F];
+        line[in * 3] = hide[2 * i] ? '*' : util::kHexDigits[data[i] >> 4];
+        line[in * 3 + 1] = hide[2 * i + 1] ? '*' : util::kHexDigits[data[i] & 0x0F];
         line[in * 3 + 2] = ' ';
         if (++in == kBytesPerLine || i + 1 == len) {
             line[in * 3] = '\0';

@@ -6,8 +6,7 @@
 #include <initializer_list>
 
 #include "cmd/commands.h"
-#include "contact/select.h"
-#include "contact/static_data.h"
+#include "common/util/convert.h"
 #include "data/dict.h"
 #include "data/params.h"
 #include "data/tlv.h"
@@ -15,17 +14,16 @@
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/afl.h"
+#include "steps/ec.h"
+#include "steps/gpo.h"
+#include "steps/select.h"
+#include "steps/static_data.h"
 
 namespace {
-constexpr u8 kEcAid[] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};
 constexpr u16 kSwNotSatisfied = 0x6985;
-constexpr u16 kSwNoRecord = 0x6A83;
-constexpr std::size_t kAflEntry = 4;
 constexpr u8 kCashback = 0x09;
 constexpr u8 kTermCapaSda = 0x80, kTermCapaDda = 0x40;
-
-StaticDataBuf& sd() { return _gtStaticData; }
-bool gStaticUsable = true;
 
 // 12-digit BCD amounts compare byte by byte like their values.
 bool bcdBelow(const u8* a, const u8* b) { return std::memcmp(a, b, 6) < 0; }
@@ -53,34 +51,13 @@ u32 bcdToBinary(const u8* bcd) {
 
 void ecDecision() {
     u8& ind = _gtEmvTransParam.ucEcTerminalSupportIndicator;
-    // Equal length and equal bytes: a longer DF name is another application.
-    ind = _gtDataDict[DF_NAME_84].len == static_cast<s32>(sizeof kEcAid) &&
-                  std::memcmp(dict::value(DF_NAME_84), kEcAid, sizeof kEcAid) == 0
-              ? 1
-              : 0;
+    ind = ec::onlyApp(DF_NAME_84) ? 1 : 0;
     if (IsExistEcSupportIndicator() == 0 || ind != 1) return;
     if (dict::present(EC_TERM_TRANS_LIMIT_9F7B)) {
         ind = bcdBelow(_gtEmvTransParam.ucAmountAuth, dict::value(EC_TERM_TRANS_LIMIT_9F7B)) ? 1 : 0;
     } else {
         ind = be32(dict::value(AMOUNT_AUTH_BIN_81)) < be32(dict::value(FLOOR_LIMIT_9F1B)) ? 1 : 0;
     }
-}
-
-bool aflValid(const u8* afl, std::size_t len) {
-    if (len == 0 || len % kAflEntry != 0) return false;
-    for (std::size_t i = 0; i < len; i += kAflEntry) {
-        const u8 sfi = afl[i], first = afl[i + 1], last = afl[i + 2], auth = afl[i + 3];
-        // SFI 1..30 in the five high bits, the low three bits zero (EMV Book 3, 10.2).
-        if (sfi < 8 || sfi > 247 || (sfi & 0x07) != 0) return false;
-        if (first == 0 || last < first || auth > last - first + 1) return false;
-    }
-    return true;
-}
-
-s32 mapRead(u8 r) {
-    if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
-    if (r == EMV_CMD_SW) return EMV_SW_REFUSED;
-    return EMV_DATA_ERR;
 }
 
 // The payment account reference is all that is taken from SFI 11-30.
@@ -105,14 +82,8 @@ s32 readOne(u8 sfiByte, u8 record, bool forAuth, bool lastOfAll) {
     const u8 sfi = sfiByte >> 3;
     u8 rec[EMV_CMD_BODY_MAX];
     u32 len = 0;
-    u8 s[2] = {};
-    u8 r = EmvReadRecord(record, static_cast<u8>(sfiByte | 0x04), &len, rec, s);
-    // A record the AFL lists must exist.
-    if (r == EMV_CMD_OK && ((s[0] << 8) | s[1]) == kSwNoRecord) r = EMV_CMD_FCI_RECORD;
-    if (r != EMV_CMD_OK) {
-        if (lastOfAll && _gtEmvTermParam.ucUseFangba == 0) return EMV_LAST_RECORD;
-        return mapRead(r);
-    }
+    const s32 r = afl::readRecord(sfiByte, record, lastOfAll, rec, &len);
+    if (r != 0) return r;
     if (sfi <= 10) {
         tlv::Header h{};
         if (!tlv::decodeHeader(rec, len, &h) || h.headLen + h.len != len) return EMV_DATA_ERR;
@@ -158,34 +129,12 @@ void cashback() {
 
 // Hex digits of a BCD-like value, trailing F removed (never the first), into out of 2 * len + 1.
 void digits(const u8* v, std::size_t len, char* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        out[n++] = kHex[v[i] >> 4];
-        out[n++] = kHex[v[i] & 0x0F];
-    }
+    util::toHex(v, len, out);
+    std::size_t n = 2 * len;
     while (n > 1 && out[n - 1] == 'F') --n;
     out[n] = '\0';
 }
 }  // namespace
-
-namespace oda {
-void appendStatic(const u8* p, std::size_t n) {
-    if (!gStaticUsable) return;
-    if (n > sizeof sd().bData - sd().nLen) {
-        markStaticDataUnusable();
-        return;
-    }
-    std::memcpy(sd().bData + sd().nLen, p, n);
-    sd().nLen += static_cast<u32>(n);
-}
-bool staticDataUsable() { return gStaticUsable; }
-void markStaticDataUnusable() { gStaticUsable = false; }
-void resetStaticData() {
-    sd().nLen = 0;
-    gStaticUsable = true;
-}
-}  // namespace oda
 
 extern "C" {
 s32 _AppInit(void) {
@@ -196,15 +145,9 @@ s32 _AppInit(void) {
     if (_gtEmvCallback.EmvCbGetRand(_gtDataDict[UN_9F37].pContent, 4) != 0) return EMV_CALLBACK_ERR;
     _gtDataDict[UN_9F37].len = 4;
     if (buildDOL(0x9F38) != 0) return EMV_DATA_ERR;
-    const std::size_t n = dict::present(PDOL_9F38) ? static_cast<std::size_t>(_gtDataDict[PDOL_9F38].len) : 0;
-    u8 data[3 + 252];
+    u8 data[gpo::kDataMax];
     std::size_t at = 0;
-    data[at++] = 0x83;
-    if (n >= 0x80) data[at++] = 0x81;
-    data[at++] = static_cast<u8>(n);
-    if (n > sizeof data - at) return EMV_DATA_ERR;
-    if (n > 0) std::memcpy(data + at, dict::value(PDOL_9F38), n);
-    at += n;
+    if (!gpo::pdolData(data, &at)) return EMV_DATA_ERR;
     u8 s[2] = {};
     const u8 r = EMVGetProcessingOptions(data, static_cast<u32>(at), nullptr, nullptr, s);
     if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
@@ -220,18 +163,8 @@ s32 _AppInit(void) {
 
 s32 _ReadAppData(void) {
     if (!dict::present(AFL_94)) return EMV_DATA_ERR;
-    u8 afl[252];
-    const std::size_t aflLen = static_cast<std::size_t>(_gtDataDict[AFL_94].len);
-    std::memcpy(afl, dict::value(AFL_94), aflLen);
-    if (!aflValid(afl, aflLen)) return EMV_DATA_ERR;
-    for (std::size_t i = 0; i < aflLen; i += kAflEntry) {
-        const u8 first = afl[i + 1], last = afl[i + 2], auth = afl[i + 3];
-        for (unsigned rec = first; rec <= last; ++rec) {
-            const bool lastOfAll = i + kAflEntry == aflLen && rec == last;
-            const s32 r = readOne(afl[i], static_cast<u8>(rec), rec - first < auth, lastOfAll);
-            if (r != 0) return r;
-        }
-    }
+    const s32 read = afl::eachRecord(dict::value(AFL_94), static_cast<std::size_t>(_gtDataDict[AFL_94].len), readOne);
+    if (read != 0) return read;
     if (_gtEmvTransParam.ucTransKernalType == 0 && _gtEmvTransParam.ucEcTerminalSupportIndicator == 1) {
         if (dict::present(EC_ISSUER_AUTH_CODE_9F74)) {
             s32 r = EmvGetData(0x9F, 0x79, nullptr, nullptr, nullptr);

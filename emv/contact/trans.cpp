@@ -1,38 +1,22 @@
-// The transaction start and the step API up to offline data authentication, with the one seam to the
-// contactless kernels.
+// The transaction start and the step API up to offline data authentication.
 #include "contact/trans.h"
 
 #include <cstring>
 
 #include "cmd/apdu.h"
 #include "cmd/commands.h"
-#include "contact/decide.h"
-#include "contact/dispatch.h"
 #include "contact/init.h"
-#include "contact/oda.h"
-#include "contact/select.h"
-#include "contact/static_data.h"
 #include "data/dict.h"
 #include "data/dol.h"
 #include "data/params.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
-
-namespace emv::cl {
-namespace {
-const Kernels* gKernels = nullptr;
-s32 call(s32 (*Kernels::*slot)()) {
-    if (gKernels == nullptr || gKernels->*slot == nullptr) return EMV_KERNEL_UNSUPPORTED;
-    return (gKernels->*slot)();
-}
-}  // namespace
-void install(const Kernels* kernels) { gKernels = kernels; }
-s32 appSelect() { return call(&Kernels::appSelect); }
-s32 appInit() { return call(&Kernels::appInit); }
-s32 readAppData() { return call(&Kernels::readAppData); }
-s32 offlineDataAuth() { return call(&Kernels::offlineDataAuth); }
-}  // namespace emv::cl
+#include "steps/decide.h"
+#include "steps/dispatch.h"
+#include "steps/oda.h"
+#include "steps/select.h"
+#include "steps/static_data.h"
 
 namespace {
 u8 bcd(u8 b) { return static_cast<u8>((b >> 4) * 10 + (b & 0x0F)); }

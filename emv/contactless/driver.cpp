@@ -1,11 +1,8 @@
 // skdEmvQTrans: one tap from the entry point to the outcome, with the re-presentation loop of the
 // anti-tear record bounded in attempts and time.
-#include <time.h>
-
 #include <cstring>
 
 #include "cmd/commands.h"
-#include "contact/dispatch.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -13,10 +10,14 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "platform/platform.h"
+#include "steps/dispatch.h"
+#include "steps/ec.h"
 
 namespace {
-constexpr u8 kEcOnlyAid[] = {0xA0, 0x00, 0x00, 0x03, 0x33, 0x01, 0x01, 0x06};
 constexpr u8 kNoBalance[6] = {0x01, 0, 0, 0, 0, 0};
+constexpr u8 kCtqOnlineIfExpired = 0x08;  // CTQ byte 1: an expired application goes online
+constexpr u8 kAipEmvMode = 0x80;          // AIP byte 2: the card supports the EMV mode
 
 s32 appSelect() {
     cl::resetTransaction();
@@ -35,12 +36,12 @@ s32 appInit() {
         if (f != 0) return f;
         r = QPboc_AppInit();
     }
-    if (r == 0 && cl::quickKernel() && _gucTransResult == 0x40 && dict::present(PAN_5A)) {
+    if (r == 0 && cl::quickKernel() && _gucTransResult == EMV_TRANS_APPROVED && dict::present(PAN_5A)) {
         // The same once-per-transaction lookup the record checks make.
         const u8 seq = dict::firstByte(PAN_SEQ_5F34);
         if (_gtEmvCallback.EmvCbSearchExceptionList(dict::value(PAN_5A), static_cast<u8>(_gtDataDict[PAN_5A].len),
                                                     seq) == 0) {
-            _gucTransResult = 0x00;
+            _gucTransResult = EMV_TRANS_DECLINED;
             return EMV_EXCEPTION_FILE;
         }
     }
@@ -53,35 +54,27 @@ struct Installer {
     Installer() { emv::cl::install(&kKernels); }
 } gInstaller;
 
-u32 nowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<u32>(t.tv_sec * 1000u + static_cast<u32>(t.tv_nsec / 1000000));
-}
-
-bool ecOnly() {
-    return _gtDataDict[ADF_NAME_4F].len == static_cast<s32>(sizeof kEcOnlyAid) &&
-           std::memcmp(dict::value(ADF_NAME_4F), kEcOnlyAid, sizeof kEcOnlyAid) == 0;
-}
+// The re-presentation window runs on the platform's clock, so tests can cross it on the test clock.
+u32 nowMs() { return static_cast<u32>(platform::monotonicMs()); }
 
 bool ctqBit(u8 byte, u8 bit) { return _gtDataDict[CTQ_9F6C].len == 2 && (dict::value(CTQ_9F6C)[byte] & bit) != 0; }
 
 s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
-    if (cl::testMode() && r == EMV_APP_EXPIRED && ctqBit(0, 0x08)) _gucTransResult = 0x80;
+    if (cl::testMode() && r == EMV_APP_EXPIRED && ctqBit(0, kCtqOnlineIfExpired)) _gucTransResult = EMV_TRANS_ONLINE;
     const u8 cvm = static_cast<u8>(QPboc_GetCVMType());
     // A decision resting on bytes the card did not send is a decline.
     if (cl::gShortCardData) {
-        _gucTransResult = 0x00;
+        _gucTransResult = EMV_TRANS_DECLINED;
         if (r == 0) r = EMV_GAC_ERR;
     }
     if (cvmType != nullptr) *cvmType = cvm;
-    if (_gucTransResult == 0x40) {
+    if (_gucTransResult == EMV_TRANS_APPROVED) {
         cl::setArc('Y', '1');
-    } else if (_gucTransResult == 0x80) {
+    } else if (_gucTransResult == EMV_TRANS_ONLINE) {
         // Online: the issuer's answer brings the response code; "Y1" would claim an offline approval.
-        if (ecOnly()) {
+        if (ec::onlyApp(ADF_NAME_4F)) {
             cl::setArc('Z', '1');
-            _gucTransResult = 0x00;
+            _gucTransResult = EMV_TRANS_DECLINED;
             if (r == 0) r = EMV_EC_ONLINE;
         } else {
             cl::setArc(0x00, 0x00);
@@ -103,7 +96,7 @@ s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
     return r;
 }
 
-bool emvMode() { return _gtDataDict[AIP_82].len >= 2 && (dict::value(AIP_82)[1] & 0x80) != 0; }
+bool emvMode() { return _gtDataDict[AIP_82].len >= 2 && (dict::value(AIP_82)[1] & kAipEmvMode) != 0; }
 
 // After a successful read: the kernel's authentication and decision.
 s32 decide(bool restored) {
@@ -150,13 +143,13 @@ s32 skdEmvQTrans(u8* pucBalance, u8* pucTransResult, u8* pucCvmType) {
             if (++attempts > EMV_CL_TEAR_ATTEMPTS_MAX || nowMs() - tornAt > EMV_CL_TEAR_WINDOW_MS) {
                 sdkPrintfDebug("re-presentation abandoned after %d attempts\n", attempts - 1);
                 QPboc_ClearFangba();
-                _gucTransResult = 0x00;
+                _gucTransResult = EMV_TRANS_DECLINED;
                 return finish(EMV_PIN_ERR, pucBalance, pucTransResult, pucCvmType);
             }
             const s32 s = _gtEmvCallback.EmvCbReSwipeCard();
             if (s == EMV_PIN_ERR || s == EMV_HOST_GAVE_UP) {
                 QPboc_ClearFangba();
-                _gucTransResult = 0x00;
+                _gucTransResult = EMV_TRANS_DECLINED;
                 return finish(s, pucBalance, pucTransResult, pucCvmType);
             }
             r = sdkEmvAppSelect(EMV_KERNEL_ENTRY_POINT);
@@ -170,7 +163,7 @@ s32 skdEmvQTrans(u8* pucBalance, u8* pucTransResult, u8* pucCvmType) {
         r = sdkEmvReadAppData();
         bool restored = false;
         if (r != 0) {
-            _gucTransResult = 0x00;
+            _gucTransResult = EMV_TRANS_DECLINED;
             if (r == EMV_TEAR_OTHER_CARD) continue;
             if (r == EMV_TEAR_NOT_DONE) {
                 QPboc_ClearFangba();
@@ -182,14 +175,15 @@ s32 skdEmvQTrans(u8* pucBalance, u8* pucTransResult, u8* pucCvmType) {
             }
             // The card finished the torn transaction: its saved decision is judged again below.
             restored = true;
-            _gucTransResult = 0x40;
+            _gucTransResult = EMV_TRANS_APPROVED;
         }
         if (cl::kernel() == EMV_CL_KERNEL_PAYPASS) {
             r = cl::paypassCheckRead(emvMode());
             if (r != 0) return finish(r, pucBalance, pucTransResult, pucCvmType);
         }
         if (pucTransResult != nullptr) *pucTransResult = _gucTransResult;
-        if (cl::testMode() && _gucTransResult != 0x40) return finish(0, pucBalance, pucTransResult, pucCvmType);
+        if (cl::testMode() && _gucTransResult != EMV_TRANS_APPROVED)
+            return finish(0, pucBalance, pucTransResult, pucCvmType);
         r = decide(restored);
         return finish(r, pucBalance, pucTransResult, pucCvmType);
     }

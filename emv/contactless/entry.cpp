@@ -6,7 +6,6 @@
 
 #include "cmd/apdu.h"
 #include "cmd/commands.h"
-#include "contact/select.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -15,6 +14,8 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/errors.h"
+#include "steps/gpo.h"
+#include "steps/select.h"
 
 namespace cl {
 bool gShortCardData = false;
@@ -377,15 +378,9 @@ s32 QPboc_AppInit(void) {
     const u8 b = buildDOL(0x9F38);
     _gtEmvTermParam.ucTermType = savedType;
     if (b != 0) return EMV_GAC_ERR;
-    const std::size_t n = dict::present(PDOL_9F38) ? static_cast<std::size_t>(_gtDataDict[PDOL_9F38].len) : 0;
-    u8 data[3 + 252];
+    u8 data[gpo::kDataMax];
     std::size_t at = 0;
-    data[at++] = 0x83;
-    if (n >= 0x80) data[at++] = 0x81;
-    data[at++] = static_cast<u8>(n);
-    if (n > sizeof data - at) return EMV_GAC_ERR;
-    if (n > 0) std::memcpy(data + at, dict::value(PDOL_9F38), n);
-    at += n;
+    if (!gpo::pdolData(data, &at)) return EMV_GAC_ERR;
     const u8 r = _cl_EmvGetProcessingOptions(static_cast<u32>(at), data, nullptr, nullptr, nullptr);
     switch (r) {
         case cl::kGpoOk:

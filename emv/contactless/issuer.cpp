@@ -2,7 +2,6 @@
 // of the tap, and gets EXTERNAL AUTHENTICATE and the issuer's scripts.
 #include <cstring>
 
-#include "contact/decide.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -11,6 +10,7 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
 
 namespace {
 constexpr std::size_t kPanMax = 10;

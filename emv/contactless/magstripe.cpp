@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmd/apdu.h"
+#include "common/util/convert.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -21,11 +22,7 @@ const u8* val(u8 row) { return dict::value(row); }
 
 // Hex digits of a value (the track image), NUL-terminated; out holds 2 * n + 1.
 std::size_t hexText(const u8* v, std::size_t n, char* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = kHex[v[i] >> 4];
-        out[2 * i + 1] = kHex[v[i] & 0x0F];
-    }
+    util::toHex(v, n, out);
     out[2 * n] = '\0';
     return 2 * n;
 }

@@ -2,8 +2,6 @@
 // decision steps.
 #include <cstring>
 
-#include "contact/decide.h"
-#include "contact/oda.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/dol.h"
@@ -13,6 +11,8 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/errors.h"
+#include "steps/decide.h"
+#include "steps/oda.h"
 
 u8 gPaypassODAFlag;
 

@@ -5,8 +5,6 @@
 #include <initializer_list>
 
 #include "cmd/commands.h"
-#include "contact/oda.h"
-#include "contact/static_data.h"
 #include "contactless/cl.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -17,10 +15,11 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/errors.h"
+#include "steps/afl.h"
+#include "steps/oda.h"
+#include "steps/static_data.h"
 
 namespace {
-constexpr u16 kSwNoRecord = 0x6A83;
-constexpr std::size_t kAflEntry = 4;
 constexpr std::size_t kHashLen = 20;
 
 // The interrupted transaction. Beside the card's decision it keeps what the fDDA signature was made
@@ -75,32 +74,11 @@ u8 currencyRow() {
     return static_cast<u8>(gCurrencyRow < 0 ? DRDOL_9F51 : gCurrencyRow);
 }
 
-s32 mapRead(u8 r) {
-    if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
-    if (r == EMV_CMD_SW) return EMV_SW_REFUSED;
-    return EMV_DATA_ERR;
-}
-
-bool aflValid(const u8* afl, std::size_t n) {
-    if (n == 0 || n % kAflEntry != 0) return false;
-    for (std::size_t i = 0; i < n; i += kAflEntry) {
-        const u8 sfi = afl[i], first = afl[i + 1], last = afl[i + 2], auth = afl[i + 3];
-        if (sfi < 8 || sfi > 247 || (sfi & 0x07) != 0) return false;
-        if (first == 0 || last < first || auth > last - first + 1) return false;
-    }
-    return true;
-}
-
 s32 readOne(u8 sfiByte, u8 record, bool forAuth, bool lastOfAll) {
     u8 rec[EMV_CMD_BODY_MAX];
     u32 n = 0;
-    u8 s[2] = {};
-    u8 r = EmvReadRecord(record, static_cast<u8>(sfiByte | 0x04), &n, rec, s);
-    if (r == EMV_CMD_OK && ((s[0] << 8) | s[1]) == kSwNoRecord) r = EMV_CMD_FCI_RECORD;
-    if (r != EMV_CMD_OK) {
-        if (lastOfAll && _gtEmvTermParam.ucUseFangba == 0) return EMV_LAST_RECORD;
-        return mapRead(r);
-    }
+    const s32 r = afl::readRecord(sfiByte, record, lastOfAll, rec, &n);
+    if (r != 0) return r;
     tlv::Header h{};
     if (n == 0 || rec[0] != 0x70 || !tlv::decodeHeader(rec, n, &h) || h.headLen + h.len != n) return EMV_DATA_ERR;
     if ((sfiByte >> 3) > 10) {
@@ -154,27 +132,19 @@ void resetTransaction() {
 s32 readAppData() {
     // A quick-path card that decided online or declined may send no AFL: nothing to read.
     if (!dict::present(AFL_94)) return quickKernel() ? 0 : EMV_DATA_ERR;
-    u8 afl[252];
-    const std::size_t aflLen = len(AFL_94);
-    std::memcpy(afl, val(AFL_94), aflLen);
-    if (!aflValid(afl, aflLen)) return EMV_DATA_ERR;
     const bool tear = quickKernel() && _gtEmvTermParam.ucUseFangba == 1;
-    for (std::size_t i = 0; i < aflLen; i += kAflEntry) {
-        const u8 first = afl[i + 1], last = afl[i + 2], auth = afl[i + 3];
-        for (unsigned rec = first; rec <= last; ++rec) {
-            const bool lastOfAll = i + kAflEntry == aflLen && rec == last;
-            if (tear && lastOfAll) {
-                const s32 o = QPboc_FangbaEffect_ICCIsOrg2();
-                if (o != 0) return o;
-                const s32 s = QPboc_SaveFangba();
-                if (s != 0) return s;
-            }
-            const s32 r = readOne(afl[i], static_cast<u8>(rec), rec - first < auth, lastOfAll);
-            if (r != 0) return r;
-            const s32 c = afterRecord();
-            if (c != 0) return c;
+    const s32 read = afl::eachRecord(val(AFL_94), len(AFL_94), [tear](u8 sfi, u8 rec, bool forAuth, bool lastOfAll) {
+        if (tear && lastOfAll) {
+            const s32 o = QPboc_FangbaEffect_ICCIsOrg2();
+            if (o != 0) return o;
+            const s32 s = QPboc_SaveFangba();
+            if (s != 0) return s;
         }
-    }
+        const s32 r = readOne(sfi, rec, forAuth, lastOfAll);
+        if (r != 0) return r;
+        return afterRecord();
+    });
+    if (read != 0) return read;
     if (dict::present(SDA_TAG_LIST_9F4A) && dict::present(AIP_82)) oda::appendStatic(val(AIP_82), 2);
     TruncatePad(PAN_5A);
     return 0;
@@ -206,8 +176,9 @@ u8 fdda() {
     if (rec[n - 1] != 0xBC) return kBadTrailer;
     if (rec[2] != 0x01) return kHashAlgo;
     const std::size_t hashAt = n - kHashLen - 1;
-    const std::size_t ddLen = rec[3];
-    if (ddLen == 0 || 4 + ddLen > hashAt) return oda::kDynamicData;
+    const u8* dd = nullptr;
+    std::size_t ddLen = 0;
+    if (!oda::dynamicData(rec, n, &dd, &ddLen)) return oda::kDynamicData;
     // Recovered data, then the unpredictable number and, with 9F69, amount, currency and 9F69.
     static u8 in[sizeof rec + 4 + 6 + 2 + 16];
     std::size_t at = hashAt - 1;
@@ -227,8 +198,7 @@ u8 fdda() {
     u8 digest[kHashLen];
     EmvHash(in, static_cast<u32>(at), digest);
     if (std::memcmp(digest, rec + hashAt, kHashLen) != 0) return kHashMismatch;
-    const std::size_t nLen = rec[4];
-    if (nLen >= 2 && nLen <= 8 && nLen + 1 <= ddLen) dict::store(ICC_DYN_NUM_9F4C, rec + 5, nLen);
+    if (oda::dynamicNumber(dd, ddLen)) dict::store(ICC_DYN_NUM_9F4C, dd + 1, dd[0]);
     return 0;
 }
 

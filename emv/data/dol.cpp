@@ -87,14 +87,14 @@ u8 buildDOL(u32 uiDolTag) {
     const std::size_t room = dict::capacity(static_cast<u8>(dolRow));
     u8 built[kBuildArea];
     std::size_t total = 0;
-    std::size_t at = 0;
     bool first = true;
-    while (at < listLen) {
-        tlv::Header e{};
-        if (!tlv::decodeHeader(list + at, listLen - at, &e)) return dol::kUnusable;
-        at += e.headLen;
+    bool tooLong = false;
+    const bool decoded = dol::eachEntry(list, listLen, [&](const tlv::Header& e) {
         // A DOL asking for more than its row can hold is refused rather than cut.
-        if (e.len > room - total) return dol::kUnusable;
+        if (e.len > room - total) {
+            tooLong = true;
+            return false;
+        }
 
         if (combined && first && e.tag == 0x9F33) _gucCombineRequ = 0;
         first = false;
@@ -126,7 +126,9 @@ u8 buildDOL(u32 uiDolTag) {
             appendValue(built + total, value, have, e.len, format);
         }
         total += e.len;
-    }
+        return true;
+    });
+    if (!decoded || tooLong) return dol::kUnusable;
 
     if (result != dol::kOk) {
         if (!aipHasCda()) return result;

@@ -4,8 +4,8 @@
 
 #include "data/params.h"
 #include "jni/bridge.h"
-#include "jni/fields.h"
-#include "jni/host.h"
+#include "jni/fields_jni.h"
+#include "jni/host_jni.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_trans.h"
@@ -273,9 +273,12 @@ EMV_JNI(jint, sdkEmvAddBlacklist, (jEntry), jobject jEntry) {
     });
 }
 
+// The Java host answers EmvTrans's two questions; a native host's EmvCoreInit leaves its own record.
 EMV_JNI(void, sdkEmvCoreInit, ()) {
     termParam(env, pkg);
     EmvCoreInit();
+    static constexpr EmvTransHost kJavaHost = {ConfirmCardNo, OnlineProc};
+    sdkEmvSetTransHost(&kJavaHost);
 }
 
 EMV_JNI(void, sdkEmvTransParamInit, (jParam), jobject jParam) {

@@ -2,8 +2,8 @@
 // argument is checked against its array and every output against what is copied into it.
 #include "common/crypto/wipe.h"
 #include "jni/bridge.h"
-#include "jni/fields.h"
-#include "jni/host.h"
+#include "jni/fields_jni.h"
+#include "jni/host_jni.h"
 #include "nalvo/emv_tlv.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include "data/params.h"
 #include "jni/bridge.h"
-#include "jni/fields.h"
-#include "jni/host.h"
+#include "jni/fields_jni.h"
+#include "jni/host_jni.h"
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 

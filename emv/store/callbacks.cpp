@@ -1,6 +1,7 @@
 // Default callbacks that serve the parameter lists to the kernel, the exception-file match and the CA key check.
 #include <cstring>
 
+#include "common/util/convert.h"
 #include "data/params.h"
 #include "nalvo/crypto.h"
 #include "store/store.h"
@@ -10,12 +11,8 @@ constexpr std::size_t kPanBytes = sizeof(BlackListRec{}.ucPAN);
 
 // PAN bytes as upper-case hex digits without the trailing F padding; returns the digit count.
 std::size_t panDigits(const u8* pan, std::size_t len, char* out) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        out[n++] = kHex[pan[i] >> 4];
-        out[n++] = kHex[pan[i] & 0x0F];
-    }
+    util::toHex(pan, len, out);
+    std::size_t n = 2 * len;
     while (n > 0 && out[n - 1] == 'F') --n;
     return n;
 }

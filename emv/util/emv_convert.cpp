@@ -56,10 +56,8 @@ void sdkEmvbcdtobin(const u8* pucBcd, u8* pucBin, u8 ucLen) {
 
 void sdkEmvbcdtoasc(u8* pucAsc, const u8* pucBcd, u8 ucDigits) {
     if (pucAsc == nullptr || pucBcd == nullptr) return;
-    for (u8 i = 0; i < ucDigits; ++i) {
-        u8 b = pucBcd[i / 2];
-        pucAsc[i] = static_cast<u8>(util::kHexDigits[(i % 2) == 0 ? b >> 4 : b & 0x0F]);
-    }
+    util::toHex(pucBcd, ucDigits / 2u, reinterpret_cast<char*>(pucAsc));
+    if (ucDigits % 2 != 0) pucAsc[ucDigits - 1] = static_cast<u8>(util::kHexDigits[pucBcd[ucDigits / 2] >> 4]);
     pucAsc[ucDigits] = 0;
 }
 

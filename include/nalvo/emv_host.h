@@ -1,5 +1,5 @@
 /* The default host functions of the kernel's Java bridge: EmvCoreInit registers them as the callback
- * table; ConfirmCardNo and OnlineProc are the host steps of the contact transaction driver. Those that
+ * table; ConfirmCardNo and OnlineProc are EmvTrans's host record once the Java sdkEmvCoreInit ran. Those that
  * reach Java use the context of the JNI entry point that is running (none outside one: -2 or -1). */
 #pragma once
 #include "nalvo/emv_cmd.h"

@@ -56,7 +56,8 @@ TARVIX_API s32 sdkEmvOnlineProcessing(s32 siHostResult, u8* pucTransResult);
 /* ---- the whole transaction ------------------------------------------------------------ */
 /* The host steps of EmvTrans: the PAN confirmation (0 goes on) and the online authorisation (its
  * result goes to sdkEmvOnlineProcessing; it calls sdkEmvSeparateOnlineResp with the issuer's answer).
- * By default the kernel bridge's ConfirmCardNo and OnlineProc. */
+ * Until a host sets its record both answer -2, so EmvTrans ends with -2 at the confirmation; the Java
+ * bridge's sdkEmvCoreInit sets ConfirmCardNo and OnlineProc, EmvCoreInit leaves the record as it is. */
 typedef struct EmvTransHost {
     s32 (*ConfirmCardNo)(const char* pcPan);
     s32 (*OnlineProc)(void);

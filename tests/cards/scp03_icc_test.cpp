@@ -5,7 +5,7 @@
 
 #include "cards/commands.h"
 #include "cards_fixture.h"
-#include "device/crypto/scp03.h"
+#include "device/link/channel/channel.h"
 #include "spsim/scp03.h"
 #include "tarvix/icc.h"
 #include "tarvix/load.h"
@@ -28,7 +28,7 @@ protected:
         sim.clearRequests();
     }
     void TearDown() override {
-        crypto::scp03::reset();  // the channel is process-wide; later tests run in the clear
+        channel::reset();  // the channel is process-wide; later tests run in the clear
         CardLink::TearDown();
     }
     s32 exchange(const Bytes& apdu) {
@@ -54,7 +54,7 @@ TEST_F(SecureIcc, CommandTravelsWrappedAndTheAnswerComesBackPlain) {
     EXPECT_EQ(toHex(frame.data() + 3, 5), "01 54 00 00 0E");
     EXPECT_EQ(spsim::scp03(sim).commandsUnwrapped(), 1);
     // The plain answer is the caller's alone once it has been copied out.
-    const sp::Buffer plain = cards::unwrappedResponse();
+    const sp::Buffer plain = channel::unwrappedAnswer();
     EXPECT_TRUE(std::all_of(plain.data, plain.data + plain.size, [](u8 b) { return b == 0; }));
     // The chaining carries on: a second command checks on the SP side too.
     ASSERT_EQ(exchange(apdu), 0);

@@ -10,14 +10,14 @@
 
 #include "cmd/commands.h"
 #include "contact/init.h"
-#include "contact/oda.h"
-#include "contact/select.h"
 #include "emv_data/dict_fixture.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
 #include "simcards/emv_card.h"
+#include "steps/oda.h"
+#include "steps/select.h"
 #include "store/store.h"
 
 namespace emvtest {

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "emv_contact/contact_fixture.h"
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
-#include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 #include "tarvix/icc.h"
 #include "tarvix/system.h"
 
@@ -22,22 +20,18 @@ struct DeviceCase {
     const char* tsi;
 };
 
-class DevicePath : public ContactFixture, public ::testing::WithParamInterface<DeviceCase> {
+class DevicePath : public ContactFixture,
+                   protected hosts::VirtualTerminal,
+                   public ::testing::WithParamInterface<DeviceCase> {
 protected:
     void SetUp() override {
         ContactFixture::SetUp();
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok());
-        ASSERT_EQ(sdkSysInit(), 0);
+        ASSERT_EQ(boot(), 0);
     }
     void TearDown() override {
-        pty.reset();
+        stopSp();
         ContactFixture::TearDown();
     }
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 TEST_P(DevicePath, StepsOverTheContactSlot) {

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "emv_contact/pay_fixture.h"
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
-#include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 #include "tarvix/icc.h"
 #include "tarvix/system.h"
 
@@ -21,22 +19,18 @@ struct DevicePayCase {
     Outcome want;
 };
 
-class DevicePay : public PayFixture, public ::testing::WithParamInterface<DevicePayCase> {
+class DevicePay : public PayFixture,
+                  protected hosts::VirtualTerminal,
+                  public ::testing::WithParamInterface<DevicePayCase> {
 protected:
     void SetUp() override {
         PayFixture::SetUp();
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok());
-        ASSERT_EQ(sdkSysInit(), 0);
+        ASSERT_EQ(boot(), 0);
     }
     void TearDown() override {
-        pty.reset();
+        stopSp();
         PayFixture::TearDown();
     }
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 TEST_P(DevicePay, WholeTransactionOverTheContactSlot) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "contact/decide.h"
 #include "emv_contact/contact_fixture.h"
 #include "simcards/issuer.h"
+#include "steps/decide.h"
 
 namespace emvtest {
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "emv_contact/pay_fixture.h"
-#include "nalvo/emv_host.h"
 
 namespace emvtest {
 namespace {
@@ -544,17 +543,6 @@ void PrintTo(const PayCase& c, std::ostream* os) { *os << c.name; }
 std::string caseName(const ::testing::TestParamInfo<PayCase>& i) { return i.param.name; }
 INSTANTIATE_TEST_SUITE_P(Table, Pay, ::testing::ValuesIn(kCases), caseName);
 
-}  // namespace
-}  // namespace emvtest
-
-namespace emvtest {
-namespace {
-// Mended: the bridge's default log sum answers 0 instead of leaving the caller's value.
-TEST(DefaultCallbacks, SumLogByPanWritesZero) {
-    u32 amount = 12345;
-    EXPECT_EQ(GetSumLogByPAN(reinterpret_cast<const u8*>("\x47\x61"), 2, &amount), 0);
-    EXPECT_EQ(amount, 0u);
-}
 }  // namespace
 }  // namespace emvtest
 

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "emv_contactless/cl_fixture.h"
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
-#include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 #include "tarvix/rf.h"
 #include "tarvix/system.h"
 
@@ -23,22 +21,16 @@ struct FieldCase {
     u8 result;
 };
 
-class Field : public ClFixture, public ::testing::WithParamInterface<FieldCase> {
+class Field : public ClFixture, protected hosts::VirtualTerminal, public ::testing::WithParamInterface<FieldCase> {
 protected:
     void SetUp() override {
         ClFixture::SetUp();
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok());
-        ASSERT_EQ(sdkSysInit(), 0);
+        ASSERT_EQ(boot(), 0);
     }
     void TearDown() override {
-        pty.reset();
+        stopSp();
         ClFixture::TearDown();
     }
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 TEST_P(Field, TapOverTheDeviceLibrary) {

@@ -3,7 +3,13 @@
 // gets a fresh transaction, and a field that never brings the card back ends the loop.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "emv_contactless/cl_fixture.h"
+#include "platform/platform.h"
 
 namespace emvtest {
 namespace {
@@ -115,6 +121,50 @@ TEST_F(Tear, WithoutAntiTearTheLastRecordFailureIsFinal) {
     EXPECT_EQ(o.ret, EMV_LAST_RECORD);
     EXPECT_EQ(reswipes, 0);
 }
+
+// The window is time since the tear on the platform's clock: each re-presentation takes the time its
+// row gives, with a foreign card until the right one comes back.
+struct WindowCase {
+    const char* name;
+    std::vector<std::uint32_t> waitMs;  // per re-presentation; the last one brings the right card
+    s32 ret;
+    u8 result;
+    int reswipes;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+class TearWindow : public Tear, public ::testing::WithParamInterface<WindowCase> {
+protected:
+    void SetUp() override {
+        Tear::SetUp();
+        platform::testclock::enable(true);
+    }
+    void TearDown() override {
+        platform::testclock::enable(false);
+        Tear::TearDown();
+    }
+};
+TEST_P(TearWindow, AsksAgainOnlyWithinThirtySeconds) {
+    const WindowCase& c = GetParam();
+    start();
+    auto other = variant("data 9F36 9F36( 00 09 )\n");
+    reswipe = [&] {
+        const std::size_t i = static_cast<std::size_t>(reswipes - 1);
+        platform::testclock::advanceMs(i < c.waitMs.size() ? c.waitMs[i] : 0);
+        present(i + 1 < c.waitMs.size() ? other.get() : card.get());
+        return 0;
+    };
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, c.ret);
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_EQ(reswipes, c.reswipes);
+}
+const WindowCase kWindowCases[] = {
+    {"RightCardAtTheLastAskInside", {30000, 0}, 0, 0x40, 2},
+    {"AskingEndsOnceThirtySecondsPassed", {30001, 0}, EMV_PIN_ERR, 0x00, 1},
+    {"SlowForeignCardsEndItBeforeTheAttempts", {16000, 16000, 0}, EMV_PIN_ERR, 0x00, 2},
+};
+INSTANTIATE_TEST_SUITE_P(Table, TearWindow, ::testing::ValuesIn(kWindowCases),
+                         [](const ::testing::TestParamInfo<WindowCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace emvtest

@@ -2,7 +2,7 @@
 #pragma once
 #include <linux/i2c-dev.h>
 
-#include "link/bus_seam.h"
+#include "link/bus/bus_seam.h"
 #include "link_fixture.h"
 
 namespace linktest {
@@ -36,7 +36,7 @@ protected:
         return static_cast<BusLink*>(self)->i2c.write(buf, n);
     }
 
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     spsim::Sim sim;
     spsim::SpiBus spi{sim};
     spsim::I2cBus i2c{sim};

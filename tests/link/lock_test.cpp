@@ -21,7 +21,7 @@ protected:
         platform::testclock::enable(false);
     }
     std::string node() { return root.at("/dev/share_int_dev").string(); }
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     testsupport::LogCapture log;
 };
 

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "link/bus/usb_host.h"
 #include "link/exchange.h"
 #include "link/frame.h"
-#include "link/usb_host.h"
 #include "link_fixture.h"
 
 namespace linktest {

@@ -1,6 +1,6 @@
 // The APDU rules of the card channel on a scripted reader: what is sent for each command shape
 // and protocol, and what the caller gets back, including the cases that must stop.
-#include "pcsc/exchange.h"
+#include "hosts/pcsc/exchange.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pcsc/channel.h"
+#include "hosts/pcsc/channel.h"
 #include "private_pcscd.h"
 #include "support/hex.h"
 

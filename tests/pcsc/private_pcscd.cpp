@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "pcsc/channel.h"
+#include "hosts/pcsc/channel.h"
 
 namespace pcsctest {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 #include "tool/child.h"
 
 namespace pcsctest {
@@ -51,7 +51,7 @@ public:
 private:
     bool waitReaders(int reader, bool present);
 
-    testsupport::TempDir temp_;
+    hosts::TempDir temp_;
     std::string dir_, socket_, error_, cardError_;
     int port_ = 0;
     std::unique_ptr<tooltest::Child> daemon_;

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
 #include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 #include "tool/child.h"
 
 namespace padtooltest {
@@ -23,12 +22,11 @@ const std::string kPinUnderMaster = "0988B74AD3BE646978CB827313F316ED";
 const std::string kMacUnderMaster = "1A4D672DCA6CB3351FD1B02B237AF9AE";
 const std::string kDataUnderMaster = "4230EF1CB268495515EA33B82BC66ACF";
 
-class PadTool : public ::testing::Test {
+class PadTool : public ::testing::Test, protected hosts::VirtualTerminal {
 protected:
     void SetUp() override {
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok()) << pty->error();
+        describeBoard();
+        ASSERT_TRUE(startSp()) << pty->error();
     }
     Outcome tarvix(const std::vector<std::string>& args) { return tooltest::run(kTool, args); }
     void loadKeys() {
@@ -36,10 +34,6 @@ protected:
         Outcome o = tarvix({"keys", "load-work", "1", kPinUnderMaster, kMacUnderMaster, kDataUnderMaster});
         ASSERT_EQ(o.exit, 0) << o.err;
     }
-
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 struct UsageCase {

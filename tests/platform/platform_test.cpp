@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 
 namespace {
-using testsupport::TempDir;
-using testsupport::TempSysroot;
+using hosts::Sysroot;
+using hosts::TempDir;
 
 TEST(Platform, PropertiesComeFromBuildPropUnderTheSysroot) {
-    TempSysroot root;
+    Sysroot root;
     root.write("/system/build.prop",
                "# comment\nro.qmr.platform.tag=QM_T20\nro.product.model=T2\nro.qmr.platform.tagx=no\n");
     char value[32];
@@ -28,7 +28,7 @@ TEST(Platform, PropertiesComeFromBuildPropUnderTheSysroot) {
 }
 
 TEST(Platform, PropertyValueIsCutToTheCallersBuffer) {
-    TempSysroot root;
+    Sysroot root;
     root.setProperty("long.value", "0123456789");
     char value[5];
     EXPECT_EQ(platform::getProperty("long.value", value, sizeof value), 4);
@@ -36,14 +36,14 @@ TEST(Platform, PropertyValueIsCutToTheCallersBuffer) {
 }
 
 TEST(Platform, MissingBuildPropGivesEmptyValues) {
-    TempSysroot root;
+    Sysroot root;
     char value[8] = "junk";
     EXPECT_EQ(platform::getProperty("ro.qmr.platform.tag", value, sizeof value), 0);
     EXPECT_STREQ(value, "");
 }
 
 TEST(Platform, FixedPathsResolveUnderTheSysroot) {
-    TempSysroot root;
+    Sysroot root;
     platform::FixedPath p("/dev/ttyMT1");
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(std::string(p.c_str()), root.at("/dev/ttyMT1").string());

@@ -1,14 +1,14 @@
 // SCP03: AES-CMAC against NIST SP 800-38B and OpenSSL, command wrapping and response unwrapping
 // checked by the virtual SP's independent OpenSSL side, and a whole session over the pty.
-#include "device/crypto/scp03.h"
+#include "spsim/scp03.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "device/link/channel/channel.h"
 #include "link/exchange.h"
 #include "link/link_fixture.h"
-#include "spsim/scp03.h"
 #include "tarvix/load.h"
 #include "tarvix/scp03.h"
 
@@ -71,7 +71,7 @@ protected:
         ASSERT_TRUE(sp().open());
     }
     void TearDown() override {
-        crypto::scp03::reset();
+        channel::reset();
         UartLink::TearDown();
     }
     spsim::Scp03Sp& sp() { return spsim::scp03(sim); }
@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(Channel, OpeningHidesTheExchangesAndStartsTheCounterAtOne) {
-    EXPECT_EQ(gCmdCount, 1u);
+    EXPECT_EQ(channel::session().count, 1u);
     EXPECT_TRUE(log.contains("**"));
     EXPECT_FALSE(log.contains("0C 56"));
 }
@@ -107,9 +107,9 @@ TEST(Kdf, IsTheCounterModeDerivationDeriveKeysUses) {
     context.insert(context.end(), card.begin(), card.end());
     u8 out[32];
     ASSERT_EQ(KDF(kMac.data(), 0x06, 128, context.data(), 16, out), 0);
-    EXPECT_EQ(toHex(out, 16), toHex(SMACkey, 16));
+    EXPECT_EQ(toHex(out, 16), toHex(channel::session().smac, 16));
     ASSERT_EQ(KDF(kEnc.data(), 0x04, 128, context.data(), 16, out), 0);
-    EXPECT_EQ(toHex(out, 16), toHex(SENCkey, 16));
+    EXPECT_EQ(toHex(out, 16), toHex(channel::session().senc, 16));
     // 256 bits: two blocks, counters 1 and 2, L = 0100.
     ASSERT_EQ(KDF(kMac.data(), 0x07, 256, context.data(), 16, out), 0);
     for (std::uint8_t counter : {1, 2}) {
@@ -120,7 +120,7 @@ TEST(Kdf, IsTheCounterModeDerivationDeriveKeysUses) {
     }
     EXPECT_EQ(KDF(kMac.data(), 0x06, 264, context.data(), 16, out), 2);
     EXPECT_EQ(KDF(kMac.data(), 0x06, 0, context.data(), 16, out), 2);
-    crypto::scp03::reset();
+    channel::reset();
 }
 
 struct Shape {
@@ -143,7 +143,7 @@ class Wrapping : public Channel, public ::testing::WithParamInterface<Shape> {};
 TEST_P(Wrapping, LengthsFollowThePaddingAndTheSpRecoversTheApdu) {
     const Shape& s = GetParam();
     const Bytes apdu = fromHex(s.apdu);
-    const u32 before = gCmdCount;
+    const u32 before = channel::session().count;
     const Bytes w = wrap(apdu);
     ASSERT_EQ(w.size(), s.wrappedLength);
     EXPECT_EQ(toHex(w.data(), 4), toHex(apdu.data(), 4));
@@ -151,7 +151,7 @@ TEST_P(Wrapping, LengthsFollowThePaddingAndTheSpRecoversTheApdu) {
     if (s.le >= 0) {
         EXPECT_EQ(w.back(), s.le);
     }
-    EXPECT_EQ(gCmdCount, before + 1);
+    EXPECT_EQ(channel::session().count, before + 1);
     Bytes plain;
     ASSERT_TRUE(sp().unwrapCommand(w, plain));
     EXPECT_EQ(toHex(plain), toHex(apdu));
@@ -207,12 +207,12 @@ TEST_F(Channel, ShortOrMisalignedResponsesAreRefused) {
     EXPECT_EQ(unwrap(fromHex("01 02 03 90 00"), plain), 2);
     // Ten "enciphered" bytes under a valid R-MAC: the MAC passes, the length does not.
     Bytes data(10, 0x42);
-    Bytes macInput(MACchain, MACchain + 16);
+    Bytes macInput(channel::session().chain, channel::session().chain + 16);
     macInput.insert(macInput.end(), data.begin(), data.end());
     macInput.push_back(0x90);
     macInput.push_back(0x00);
     u8 tag[16];
-    ASSERT_EQ(CMAC(macInput.data(), static_cast<u32>(macInput.size()), SRMACkey, 0, tag), 0);
+    ASSERT_EQ(CMAC(macInput.data(), static_cast<u32>(macInput.size()), channel::session().srmac, 0, tag), 0);
     data.insert(data.end(), tag, tag + 8);
     data.push_back(0x90);
     data.push_back(0x00);
@@ -255,7 +255,7 @@ TEST_F(Channel, WholeSessionOverTheLinkKeepsCountersAndChainingInStep) {
         }
     }
     EXPECT_EQ(sp().commandsUnwrapped(), 5);
-    EXPECT_EQ(gCmdCount, 6u);
+    EXPECT_EQ(channel::session().count, 6u);
 }
 
 TEST_F(UartLink, WrongStaticKeysFailOnTheCardCryptogramAndLeaveTheChannelClosed) {
@@ -272,7 +272,7 @@ TEST_F(UartLink, SpRefusingExternalAuthenticateLeavesTheChannelClosed) {
     sim.on(0x0C, 0x57, [](spsim::Sim&, const spsim::Command&, Bytes& body) { body = {0x02}; });
     EXPECT_EQ(sdkSetSCP03Key(kEnc.data(), kMac.data()), -2);
     EXPECT_EQ(getScp03Status(), 0);
-    EXPECT_EQ(gCmdCount, 0u);
+    EXPECT_EQ(channel::session().count, 0u);
 }
 
 }  // namespace

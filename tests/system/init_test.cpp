@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "printer/printer.h"
 #include "system_fixture.h"
 
 namespace systest {
@@ -92,6 +93,25 @@ TEST_F(Init, WrongProofFailsEveryAttemptWithSdkErr) {
     EXPECT_TRUE(log.contains("cnt=255,iRet=" + std::to_string(ret)));
     // sysInitFlag stays set: the exchange layer no longer refuses, only the proof failed.
     EXPECT_EQ(sysInitFlag, 1);
+}
+
+// A re-initialised link starts its print streams afresh, whether or not the SP then proves itself.
+TEST_F(Init, StartsThePrinterStreamsAfreshBeforeTheHandshake) {
+    for (bool proven : {true, false}) {
+        SCOPED_TRACE(proven ? "proven" : "wrong proof");
+        static u8 data[100];
+        const u32 before = prIn;
+        sdkBluePri(sizeof data, data);  // counted whatever the printer answers
+        ASSERT_EQ(prIn, before + 1);
+        preLen = 52;
+        spState().wrongY = !proven;
+        platform::testclock::enable(!proven);  // 26 failed attempts, no real waits
+        s32 ret = sdkSysInitialize(sp::kModeUart);
+        platform::testclock::enable(false);
+        EXPECT_EQ(ret == 0, proven) << ret;
+        EXPECT_EQ(prIn, 0u);
+        EXPECT_EQ(preLen, 0u);
+    }
 }
 
 TEST_F(Init, SilentSpUses26AttemptsOnUart) {
@@ -189,11 +209,9 @@ class SysInitByTag : public Init, public ::testing::WithParamInterface<TagCase> 
 TEST_P(SysInitByTag, ChoosesModeAndUart) {
     const TagCase& c = GetParam();
     if (c.property[0] != '\0') root.setProperty("ro.qmr.platform.tag", c.property);
-    std::unique_ptr<spsim::PtyEndpoint> other;
     if (c.node != nullptr && std::strcmp(c.node, kDefaultSpNode) != 0) {
-        pty.reset();
-        other = std::make_unique<spsim::PtyEndpoint>(sim, root.at(c.node).string());
-        ASSERT_TRUE(other->ok());
+        stopSp();
+        ASSERT_TRUE(startSp(c.node));
     }
     EXPECT_EQ(sdkSysInit(), c.result);
     EXPECT_EQ(_gConnect_mode, c.mode);
@@ -210,7 +228,6 @@ TEST_P(SysInitByTag, ChoosesModeAndUart) {
         EXPECT_EQ(sim.requestCount(), 0u);
     }
     sdkUartClose(sp::kSpPort);
-    other.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, SysInitByTag, ::testing::ValuesIn(kTagCases), [](const auto& info) {
@@ -229,7 +246,7 @@ const TagValue kTagValues[] = {
 };
 
 TEST(PlatformTag, PropertyValues) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     testsupport::LogCapture log;
     sdkShowLog(1);
     EXPECT_EQ(getDeviceplatformTag(), 19) << "no build.prop at all";

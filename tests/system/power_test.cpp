@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sysroot.h"
 #include "link/state.h"
-#include "support/temp_sysroot.h"
 
 namespace systest {
 namespace {
@@ -123,7 +123,7 @@ protected:
         }
         return out;
     }
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
 };
 
 TEST_P(PowerFiles, WritesExactlyTheTableFiles) {
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Tags, PowerFiles, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PowerStatus, HostChannelsAnswerAtOnce) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     root.setProperty("ro.qmr.platform.tag", "qmrpt016");
     root.write(kGpio1256, "0");
     for (u8 mode : {sp::kModeBluetooth, sp::kModeUsbHost}) {
@@ -188,7 +188,7 @@ class Models : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(Models, NamesAndPowerFiles) {
     const ModelCase& c = GetParam();
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     root.setProperty("ro.product.model", c.model);
     for (const auto& [path, content] : c.power) std::filesystem::create_directories(root.at(path).parent_path());
     EXPECT_EQ(getDeviceType(), c.type);
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Power, Models, ::testing::ValuesIn(kModels),
                          [](const auto& info) { return std::string(info.param.model); });
 
 TEST(PowerMisc, FingerprintSupply) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     EXPECT_EQ(sdkFingerPrintPower(1), 0);
     EXPECT_EQ(root.read("/dev/fingerVcc"), "1");
     EXPECT_EQ(sdkFingerPrintPower(0), 0);
@@ -223,7 +223,7 @@ TEST(PowerMisc, FingerprintSupply) {
 }
 
 TEST(PowerMisc, DevicePowerOperateWritesDecimalText) {
-    testsupport::TempDir dir;
+    hosts::TempDir dir;
     std::string file = (dir.path() / "op").string();
     const std::pair<s32, const char*> values[] = {{0, "0"},     {7, "7"},       {42, "42"},
                                                   {255, "255"}, {1000, "1000"}, {12345, "12345"}};

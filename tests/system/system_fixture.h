@@ -1,19 +1,17 @@
-// Fixture of the system tests: a temporary sysroot, the virtual SP on its pty at /dev/ttyMT1 and
-// the library's link settings put back after each test.
+// Fixture of the system tests: the virtual terminal (a temporary sysroot, the virtual SP on its pty
+// at /dev/ttyMT1) and the library's link settings put back after each test.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "hosts/virtual_terminal.h"
 #include "link/state.h"
 #include "platform/platform.h"
-#include "spsim/endpoints.h"
-#include "spsim/sim.h"
 #include "spsim/system.h"
 #include "support/hex.h"
 #include "support/log_capture.h"
-#include "support/temp_sysroot.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
@@ -23,13 +21,12 @@ namespace systest {
 
 using spsim::Bytes;
 
-inline constexpr char kDefaultSpNode[] = "/dev/ttyMT1";
+inline constexpr const char* kDefaultSpNode = hosts::VirtualTerminal::kSpNode;
 
-class SysLink : public ::testing::Test {
+class SysLink : public ::testing::Test, protected hosts::VirtualTerminal {
 protected:
     void SetUp() override {
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at(kDefaultSpNode).string());
-        ASSERT_TRUE(pty->ok());
+        ASSERT_TRUE(startSp());
         sp::markInitialised(sp::kModeUart);
         sdkShowLog(1);
     }
@@ -39,7 +36,7 @@ protected:
         sdkSetUartSpeed(115200);
         sdkShowLog(0);
         platform::testclock::enable(false);
-        pty.reset();
+        stopSp();
     }
     spsim::SystemState& spState() { return sim.state<spsim::SystemState>(); }
 
@@ -58,9 +55,6 @@ protected:
         return n;
     }
 
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
     testsupport::LogCapture log;
 };
 

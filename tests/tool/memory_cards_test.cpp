@@ -7,20 +7,18 @@
 #include <vector>
 
 #include "child.h"
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
 #include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 
 namespace tooltest {
 namespace {
 
-class MemoryCardTool : public ::testing::Test {
+class MemoryCardTool : public ::testing::Test, protected hosts::VirtualTerminal {
 protected:
     void SetUp() override {
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok()) << pty->error();
+        describeBoard();
+        ASSERT_TRUE(startSp()) << pty->error();
     }
     void inField(const std::string& kind) {
         std::lock_guard<std::recursive_mutex> g(sim.mutex());
@@ -33,10 +31,6 @@ protected:
         sim.state<simcards::ContactSlots>().insert(slot, simcards::makeCard(kind));
     }
     Outcome tarvix(const std::vector<std::string>& args) { return run(program("tarvix"), args); }
-
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 struct UsageCase {

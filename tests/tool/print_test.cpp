@@ -7,26 +7,24 @@
 #include <vector>
 
 #include "child.h"
+#include "hosts/virtual_terminal.h"
 #include "printer/png_read.h"
 #include "spsim/display.h"
-#include "spsim/endpoints.h"
 #include "spsim/printer.h"
 #include "spsim/render.h"
 #include "spsim/sim.h"
 #include "support/hex.h"
-#include "support/temp_sysroot.h"
 
 namespace tooltest {
 namespace {
 
 const std::string kTool = program("tarvix");
 
-class PrintTool : public ::testing::Test {
+class PrintTool : public ::testing::Test, protected hosts::VirtualTerminal {
 protected:
     void SetUp() override {
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok()) << pty->error();
+        describeBoard();
+        ASSERT_TRUE(startSp()) << pty->error();
     }
     Outcome tarvix(const std::vector<std::string>& args) { return run(kTool, args); }
     // Command code and data of the last request of cls/num, in hex.
@@ -39,10 +37,6 @@ protected:
     }
     spsim::PrinterState& printer() { return sim.state<spsim::PrinterState>(); }
     spsim::DisplayState& display() { return sim.state<spsim::DisplayState>(); }
-
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 struct LineCase {

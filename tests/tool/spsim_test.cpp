@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "child.h"
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 
 namespace tooltest {
 namespace {
@@ -18,7 +18,7 @@ const std::string kSim = program("tarvix-spsim");
 struct StartCase {
     const char* name;
     // Lays out the sysroot and returns the arguments.
-    std::function<std::vector<std::string>(const testsupport::TempSysroot&)> setUp;
+    std::function<std::vector<std::string>(const hosts::Sysroot&)> setUp;
     std::vector<std::string> env;
     int exit;
     const char* err;
@@ -27,7 +27,7 @@ struct StartCase {
 class SpsimStart : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(SpsimStart, FailsClearlyAndTouchesNothing) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     const StartCase& c = GetParam();
     const Outcome o = run(kSim, c.setUp(root), c.env);
     EXPECT_EQ(o.exit, c.exit) << o.out << o.err;
@@ -35,11 +35,11 @@ TEST_P(SpsimStart, FailsClearlyAndTouchesNothing) {
     EXPECT_EQ(o.out.find("ready"), std::string::npos) << "never ready without a link";
 }
 
-std::vector<std::string> withSysroot(const testsupport::TempSysroot& r) { return {"--sysroot", r.root().string()}; }
+std::vector<std::string> withSysroot(const hosts::Sysroot& r) { return {"--sysroot", r.root().string()}; }
 
 const StartCase kStarts[] = {
     {"FileInTheWayOfTheLink",
-     [](const testsupport::TempSysroot& r) {
+     [](const hosts::Sysroot& r) {
          r.write("/dev/ttyMT1", "a file");
          return withSysroot(r);
      },
@@ -47,14 +47,14 @@ const StartCase kStarts[] = {
      1,
      "/dev/ttyMT1 exists and is not a link"},
     {"SysrootMissing",
-     [](const testsupport::TempSysroot& r) {
+     [](const hosts::Sysroot& r) {
          return std::vector<std::string>{"--sysroot", (r.root() / "absent").string()};
      },
      {},
      1,
      "absent: No such file or directory"},
     {"SysrootIsAFile",
-     [](const testsupport::TempSysroot& r) {
+     [](const hosts::Sysroot& r) {
          r.write("/plain", "x");
          return std::vector<std::string>{"--sysroot", r.at("/plain").string()};
      },
@@ -62,7 +62,7 @@ const StartCase kStarts[] = {
      1,
      "is not a folder"},
     {"SysrootUnwritable",
-     [](const testsupport::TempSysroot&) {
+     [](const hosts::Sysroot&) {
          return std::vector<std::string>{"--sysroot", "/proc"};
      },
      {},
@@ -74,12 +74,12 @@ const StartCase kStarts[] = {
      1,
      "cannot use 'slot1=bogus' (places slot0..slot3 and field, kinds emv, scripted, idcard, thaiid, "},
     {"UnknownOption",
-     [](const testsupport::TempSysroot&) { return std::vector<std::string>{"--fast"}; },
+     [](const hosts::Sysroot&) { return std::vector<std::string>{"--fast"}; },
      {},
      2,
      "unknown argument '--fast'"},
     {"PortNotANumber",
-     [](const testsupport::TempSysroot& r) {
+     [](const hosts::Sysroot& r) {
          auto a = withSysroot(r);
          a.insert(a.end(), {"--host-socket", "x"});
          return a;
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SpsimStart, ::testing::ValuesIn(kStarts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Spsim, FileInTheWayIsLeftAsItWas) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     root.write("/dev/ttyMT1", "a file");
     EXPECT_EQ(run(kSim, withSysroot(root)).exit, 1);
     EXPECT_EQ(root.read("/dev/ttyMT1"), "a file");
@@ -108,7 +108,7 @@ TEST(Spsim, HelpListsEveryOptionAndCardKind) {
 }
 
 TEST(Spsim, SecondSimulatorOnTheSameLinkIsRefused) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     const fs::path link = root.at("/dev/ttyMT1");
     Child first(kSim, withSysroot(root));
     ASSERT_TRUE(first.waitOut("ready"));
@@ -130,7 +130,7 @@ TEST(Spsim, SecondSimulatorOnTheSameLinkIsRefused) {
 }
 
 TEST(Spsim, LinkItDidNotMakeIsNotRemoved) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     const fs::path link = root.at("/dev/ttyMT1");
     Child sim(kSim, withSysroot(root));
     ASSERT_TRUE(sim.waitOut("ready"));
@@ -141,7 +141,7 @@ TEST(Spsim, LinkItDidNotMakeIsNotRemoved) {
 }
 
 TEST(Spsim, StaleLinkOfAStoppedSimulatorIsReplaced) {
-    testsupport::TempSysroot root;
+    hosts::Sysroot root;
     const fs::path link = root.at("/dev/ttyMT1");
     fs::create_directories(link.parent_path());
     fs::create_symlink("/dev/pts/nonexistent", link);

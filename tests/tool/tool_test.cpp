@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "child.h"
+#include "hosts/virtual_terminal.h"
 #include "simcards/readers.h"
-#include "spsim/endpoints.h"
 #include "spsim/load.h"
 #include "spsim/sim.h"
-#include "support/temp_sysroot.h"
 
 namespace tooltest {
 namespace {
@@ -34,12 +33,11 @@ void expectStreamsKept(const Outcome& o) {
 }
 
 // A terminal on platform tag 2 (the SP on UART dev/ttyMT1) with the virtual SP behind it.
-class Tool : public ::testing::Test {
+class Tool : public ::testing::Test, protected hosts::VirtualTerminal {
 protected:
     void SetUp() override {
-        root.setProperty("ro.qmr.platform.tag", "qmrpt002");
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, root.at("/dev/ttyMT1").string());
-        ASSERT_TRUE(pty->ok()) << pty->error();
+        describeBoard();
+        ASSERT_TRUE(startSp()) << pty->error();
     }
     std::size_t requestsOf(std::uint8_t cls, std::uint8_t num) const {
         std::size_t n = 0;
@@ -51,10 +49,6 @@ protected:
         std::ofstream(path, std::ios::binary) << content;
         return path;
     }
-
-    testsupport::TempSysroot root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
 };
 
 struct ToolCase {
@@ -284,7 +278,7 @@ TEST_F(Tool, DemoPassesOnlyWhenEveryStepDoes) {
 
 // A demo stopped part-way still takes its sysroot and simulator with it.
 TEST(Demo, StoppedDemoLeavesNothingBehind) {
-    testsupport::TempDir tmp;
+    hosts::TempDir tmp;
     Child demo(std::string(TARVIX_SOURCE_DIR) + "/tools/demo.sh", {buildDir()}, {"TMPDIR=" + tmp.path().string()});
     ASSERT_TRUE(demo.waitOut("== virtual SP: ready"));
     EXPECT_EQ(demo.stop().exit, 130);
@@ -292,7 +286,7 @@ TEST(Demo, StoppedDemoLeavesNothingBehind) {
 }
 
 TEST(ToolWithoutTerminal, EveryTerminalCommandExitsThree) {
-    testsupport::TempSysroot empty;
+    hosts::Sysroot empty;
     empty.setProperty("ro.qmr.platform.tag", "qmrpt002");
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"beep"}, {"info"}, {"icc", "reset"}, {"rf", "present", "emv"}}) {

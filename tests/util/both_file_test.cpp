@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 #include "tarvix/util.h"
 
 namespace {
@@ -20,7 +20,7 @@ s32 size(const std::string& s) { return static_cast<s32>(s.size()); }
 
 class FileHelpers : public testing::Test {
 protected:
-    testsupport::TempDir dir;
+    hosts::TempDir dir;
 
     std::string at(const std::string& rel) const { return (dir.path() / rel).string(); }
     void put(const std::string& rel, const std::string& content) const {

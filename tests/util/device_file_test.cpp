@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/temp_sysroot.h"
+#include "hosts/sysroot.h"
 #include "tarvix/util.h"
 
 namespace {
@@ -17,7 +17,7 @@ s32 size(const std::string& s) { return static_cast<s32>(s.size()); }
 
 class DeviceFiles : public testing::Test {
 protected:
-    testsupport::TempDir dir;
+    hosts::TempDir dir;
     std::string at(const std::string& rel) const { return (dir.path() / rel).string(); }
     void fill(const std::string& rel, std::size_t n) const {
         std::ofstream(at(rel), std::ios::binary) << std::string(n, 'o');

@@ -20,12 +20,15 @@ constexpr u32 kPartialPauseMs = 5;
 constexpr u32 kMaxTunnelBody = 300;
 constexpr std::size_t kHeader = 4;  // STX, LEN, and at least one more byte
 
+// The port's package answers carry the printer's statuses: the label printer streams through it.
+s32 mapPackageStatus(u8 status) { return mapStatus(SDK_PRNERR_BASE, status); }
+
 // Buffer query: 0 room, kWait while the SP holds 1024 free bytes or fewer, else a code.
 s32 queryRoom() {
     Response rsp;
     s32 n = exchange(cmd::EXT_PORT_SEND, req(be16(0)), kPortTimeoutMs, rsp);
     if (n < 0) return n;
-    s32 ret = processPrSpRet(rsp.status());
+    s32 ret = mapPackageStatus(rsp.status());
     if (ret != 0) return ret;
     std::uint16_t room = 0;
     if (!rsp.be16(1, &room)) return SDK_RECVERR;
@@ -39,7 +42,7 @@ s32 sendPackage(const u8* data, u32 size, u32* room) {
     s32 n = exchange(cmd::EXT_PORT_SEND, req(be16(static_cast<std::uint16_t>(size)), bytes(data, size)), kPortTimeoutMs,
                      rsp);
     if (n < 0) return n;
-    s32 ret = processPrSpRet(rsp.status());
+    s32 ret = mapPackageStatus(rsp.status());
     if (ret != 0) return ret;
     std::uint16_t free = 0;
     if (!rsp.be16(1, &free)) return SDK_RECVERR;

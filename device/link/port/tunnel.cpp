@@ -10,13 +10,10 @@ constexpr u8 kEnable = 1;
 constexpr u8 kDisable = 0;
 constexpr u8 kPort = 0;
 
-s32 routed() { return 0; }
-void stayRouted() {}
 s32 portRecv(u8* buf, u32, u32) {
     u32 len = 0;
     return sdkExternalPortRcvT(&len, buf);
 }
-const Road kPortRoad{routed, stayRouted, sdkAPSendDataT, portRecv};
 
 s32 route() {
     s32 ret = sdkSetExternalPort(kEnable, kPort);
@@ -24,7 +21,25 @@ s32 route() {
     return ret;
 }
 void routeBack() { sdkSetExternalPort(kDisable, kPort); }
-const Road kTunnelRoad{route, routeBack, sdkAPSendDataT, portRecv};
+
+// Through a port already routed (a PortRoute held across several exchanges).
+class PortRoad : public Road {
+public:
+    s32 open() const override { return 0; }
+    void close() const override {}
+    s32 send(const u8* code, const u8* data, u32 len) const override { return sdkAPSendDataT(code, data, len); }
+    s32 recv(u8* buf, u32 size, u32 timeoutMs) const override { return portRecv(buf, size, timeoutMs); }
+};
+
+// Routed for this one exchange and routed back after it.
+class TunnelRoad final : public PortRoad {
+public:
+    s32 open() const override { return route(); }
+    void close() const override { routeBack(); }
+};
+
+const PortRoad kPortRoad{};
+const TunnelRoad kTunnelRoad{};
 }  // namespace
 
 PortRoute::PortRoute() : enabled_(route()) {}

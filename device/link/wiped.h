@@ -1,0 +1,73 @@
+// Exchanges whose answers carry secrets (PIN blocks, KSNs, clear or deciphered card data): the
+// answer is wiped when the operation ends, with the output rule still visible at the call site.
+// The PIN pad, the magnetic stripe and the MPOS session write their rows on these.
+#pragma once
+#include "common/crypto/wipe.h"
+#include "link/exchange.h"
+
+namespace sp {
+
+// A response whose bytes are wiped when it goes out of scope.
+class WipedResponse : public Response {
+public:
+    WipedResponse() = default;
+    ~WipedResponse() { crypto::wipe(raw(), capacity()); }
+    WipedResponse(const WipedResponse&) = delete;
+    WipedResponse& operator=(const WipedResponse&) = delete;
+};
+
+// sp::call with the answer wiped afterwards; the output rule stays visible at the call site.
+template <class F>
+s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, OnSuccess<F> o) {
+    WipedResponse rsp;
+    s32 n = exchange(c, r, timeoutMs, rsp);
+    if (n < 0) return n;
+    s32 ret = map(rsp.status());
+    return ret != 0 ? ret : o.out(static_cast<const Response&>(rsp));
+}
+
+template <class F>
+s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, Always<F> o) {
+    WipedResponse rsp;
+    s32 n = exchange(c, r, timeoutMs, rsp);
+    if (n < 0) return n;
+    s32 ret = map(rsp.status());
+    s32 copied = o.out(static_cast<const Response&>(rsp));
+    return ret != 0 ? ret : copied;
+}
+
+// All bytes after the status into dst (cap bytes): SDK_RECVERR when they do not fit, nothing written.
+struct RestOut {
+    void* dst;
+    std::size_t cap;
+    u32* len;
+    s32 operator()(const Response& r) const {
+        if (r.length() == 0 || r.dataLength() > cap) return SDK_RECVERR;
+        s32 ret = r.copy(1, r.dataLength(), dst, cap);
+        if (ret == 0 && len != nullptr) *len = static_cast<u32>(r.dataLength());
+        return ret;
+    }
+};
+inline RestOut rest(void* dst, std::size_t cap, u32* len = nullptr) { return RestOut{dst, cap, len}; }
+
+// A length of n bytes (1 or 2, big-endian) after the status, then that many bytes into dst.
+struct CountedOut {
+    std::size_t lengthBytes;
+    u8* dst;
+    std::size_t cap;
+    u32* len;
+    s32 operator()(const Response& r) const {
+        s32 n = 0;
+        s32 ret = r.copyPrefixed(lengthBytes, dst, cap, &n);
+        if (len != nullptr) *len = static_cast<u32>(n);
+        return ret;
+    }
+};
+inline CountedOut counted(std::size_t lengthBytes, u8* dst, std::size_t cap, u32* len) {
+    return CountedOut{lengthBytes, dst, cap, len};
+}
+
+// Exactly n bytes after the status (more may follow), else SDK_RECVERR.
+inline FieldOut fixed(void* dst, std::size_t n) { return field(1, n, dst, n); }
+
+}  // namespace sp
