@@ -26,7 +26,7 @@ using simcards::Bytes;
 
 constexpr const char* kUsage =
     "usage: tarvix-vcard --vpcd HOST:PORT --card KIND [--t0 [CHUNK]] [--6c] [--atr HEX] [--field]\n"
-    "                    [--pull-after N]\n"
+    "                    [--pull-after N] [--trace]\n"
     "  --vpcd HOST:PORT  the vpcd reader to connect to (its reader.conf names the port)\n"
     "  --card KIND       the card (as for tarvix-spsim: emv, emv-pay:PROFILE, emv-tap:PROFILE, thaiid, ...)\n"
     "  --t0 [CHUNK]      answer as a T=0 card: response data only through GET RESPONSE (61 XX), at most\n"
@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "  --field           present the card as a contactless reader does (an ATR built from its ATS);\n"
     "                    the default for emv-tap cards\n"
     "  --pull-after N    take the card out while its (N+1)th command is being answered\n"
+    "  --trace           every message of the reader and every answer on stderr\n"
     "The card's CA key goes to $TARVIX_SYSROOT/emv-capk when that is set (emv-pay, emv-tap, emv-dda).\n"
     "Prints \"inserted\" once the reader took the card; exit 0 when the reader or --pull-after ends it,\n"
     "1 when the reader cannot be reached, 2 for a bad command line.\n";
@@ -55,7 +56,15 @@ struct Options {
     Bytes atr;
     bool field = false;
     long pullAfter = -1;
+    bool trace = false;
 };
+
+void trace(const Options& o, const char* dir, const std::uint8_t* p, std::size_t n) {
+    if (!o.trace) return;
+    std::fprintf(stderr, "%s", dir);
+    for (std::size_t i = 0; i < n; ++i) std::fprintf(stderr, " %02X", p[i]);
+    std::fprintf(stderr, "\n");
+}
 
 bool readAll(int fd, std::uint8_t* p, std::size_t n) {
     while (n > 0) {
@@ -119,7 +128,9 @@ public:
     }
 
     Bytes answer(const Bytes& apdu) {
-        if (o_.t0 && apdu.size() >= 5 && apdu[1] == 0xC0 && apdu[0] == 0x00) return getResponse(apdu[4]);
+        // Hosts differ in the class byte of GET RESPONSE (00, or the class of the command answered).
+        if (o_.t0 && apdu.size() == 5 && apdu[1] == 0xC0 && (apdu[0] == 0x00 || !pending_.empty()))
+            return getResponse(apdu[4]);
         pending_.clear();
         if (!corrected_.empty()) {
             // The command sent again with the Le the card named gets the answer it already made.
@@ -203,6 +214,8 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--atr" && hasValue) {
             o.atr = simcards::hex(argv[++i]);
             if (o.atr.size() < 2 || o.atr.size() > 33) return false;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--field") {
             o.field = true;
         } else if (a == "--pull-after" && hasValue) {
@@ -273,6 +286,7 @@ int main(int argc, char** argv) {
     while (gStop == 0 && readAll(fd, head, 2)) {
         const std::size_t n = static_cast<std::size_t>(head[0]) << 8 | head[1];
         if (!readAll(fd, payload, n)) break;
+        trace(o, ">>", payload, n);
         if (n == 1) {
             switch (payload[0]) {
                 case kPowerOn:
@@ -299,7 +313,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             break;
         }
-        if (!send(fd, speaker.answer(Bytes(payload, payload + n)))) break;
+        const Bytes answer = speaker.answer(Bytes(payload, payload + n));
+        trace(o, "<<", answer.data(), answer.size());
+        if (!send(fd, answer)) break;
         ++answered;
     }
     card->removed();

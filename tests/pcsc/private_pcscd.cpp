@@ -141,13 +141,15 @@ bool PrivatePcscd::waitReaders(int reader, bool present) {
     return false;
 }
 
-bool PrivatePcscd::insert(int reader, const std::string& kind, const std::vector<std::string>& options) {
+bool PrivatePcscd::insert(int reader, const std::string& kind, const std::vector<std::string>& options,
+                          const std::string& keysDir) {
     eject(reader);
     cardError_.clear();
     std::vector<std::string> args = {"--vpcd", "127.0.0.1:" + std::to_string(port_ + reader), "--card", kind};
     args.insert(args.end(), options.begin(), options.end());
-    cards_[reader] = std::make_unique<Child>(tooltest::program("tarvix-vcard"), args,
-                                             std::vector<std::string>{"TARVIX_SYSROOT=" + dir_});
+    cards_[reader] =
+        std::make_unique<Child>(tooltest::program("tarvix-vcard"), args,
+                                std::vector<std::string>{"TARVIX_SYSROOT=" + (keysDir.empty() ? dir_ : keysDir)});
     if (!cards_[reader]->waitOut("inserted")) {
         const tooltest::Outcome o = cards_[reader]->finish();
         cardError_ = "tarvix-vcard ended (" + std::to_string(o.exit) + "): " + o.err;

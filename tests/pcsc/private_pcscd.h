@@ -38,8 +38,10 @@ public:
     const std::string& dir() const { return dir_; }
 
     // Puts a card into reader 0 or 1: tarvix-vcard with --card KIND and the extra options; true
-    // once the daemon sees it. Its CA key (emv-pay, emv-tap) goes to dir()/emv-capk.
-    bool insert(int reader, const std::string& kind, const std::vector<std::string>& options = {});
+    // once the daemon sees it. Its CA key (emv-pay, emv-tap) goes to keysDir/emv-capk (dir() when
+    // none is named).
+    bool insert(int reader, const std::string& kind, const std::vector<std::string>& options = {},
+                const std::string& keysDir = "");
     // Takes the card of a reader out (the card program is stopped) and waits for the daemon to see it.
     void eject(int reader);
     // The card program of a reader, to read what it printed.
