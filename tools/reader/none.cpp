@@ -7,14 +7,15 @@ namespace {
 constexpr const char* kAbsent = "this build of tarvix has no PC/SC card channel";
 }
 
+// No reader can be reached, as with no PC/SC service.
 int list() {
     complain("readers: %s", kAbsent);
-    return kUsage;
+    return kNoTerminal;
 }
 
 int open(const std::string&) {
     complain("--reader: %s", kAbsent);
-    return kUsage;
+    return kNoTerminal;
 }
 
 s32 exchange(const u8*, u32, u8*, u32*) { return -1; }
