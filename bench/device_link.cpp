@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "goal_line.h"
+#include "hosts/virtual_terminal.h"
 #include "link/exchange.h"
 #include "link/state.h"
 #include "spsim/endpoints.h"
@@ -26,20 +29,10 @@ using Clock = std::chrono::steady_clock;
 constexpr sp::Cmd kNoData{spsim::kTestClass, spsim::kTestEcho};
 constexpr double kSettleUs = 500;
 
-struct World {
-    std::filesystem::path root;
-    spsim::Sim sim;
-    std::unique_ptr<spsim::PtyEndpoint> pty;
+struct World : hosts::VirtualTerminal {
     World() {
-        char tmpl[] = "/tmp/tarvix-bench-XXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("TARVIX_SYSROOT", root.c_str(), 1);
-        pty = std::make_unique<spsim::PtyEndpoint>(sim, (root / "dev/ttyMT1").string());
+        if (!startSp()) std::fprintf(stderr, "bench: no pty for the virtual SP: %s\n", pty->error().c_str());
         sp::markInitialised(sp::kModeUart);
-    }
-    ~World() {
-        pty.reset();
-        std::filesystem::remove_all(root);
     }
 };
 World& world() {
@@ -49,59 +42,63 @@ World& world() {
 
 double gFloorMedian = 0, gLinkMedian = 0, gWaitCpuShare = -1;
 
-void report(benchmark::State& state, std::vector<double>& us, double* median) {
+void report(benchmark::State& state, std::vector<double>& us, double* median, const std::string& prefix) {
     std::sort(us.begin(), us.end());
     if (us.empty()) return;
     *median = us[us.size() / 2];
-    state.counters["median_us"] = *median;
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters[prefix + "median_us"] = *median;
+    state.counters[prefix + "p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
 // The floor: the same request and answer frames, written and read by hand on the same pty
 // (open, raw mode, write, poll, read, close), against the same simulator thread.
-void BM_PtyFloor(benchmark::State& state) {
+double floorOnce(World& w, const spsim::Bytes& req, benchmark::State& state) {
+    auto t0 = Clock::now();
+    int fd = ::open(w.root.at(hosts::VirtualTerminal::kSpNode).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    struct termios tio {};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    if (::write(fd, req.data(), req.size()) != static_cast<ssize_t>(req.size())) state.SkipWithError("write");
+    std::uint8_t buf[16];
+    std::size_t got = 0;
+    while (got < 5) {
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
+        ::poll(&p, 1, 1000);
+        ssize_t n = ::read(fd, buf + got, sizeof buf - got);
+        if (n > 0) got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+
+// The library: open, frame, send, receive (poll-based), LRC, settle wait, close, status mapping.
+double linkOnce(benchmark::State& state) {
+    auto t0 = Clock::now();
+    s32 r = sp::call(kNoData, sp::req(), sp::kDefaultTimeout, processSysSpRet);
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    if (r != 0) state.SkipWithError("exchange failed");
+    return us;
+}
+
+// Both in turns (the order swapped every pass), so a busy machine weighs on both alike.
+void BM_RoundTripAgainstFloor(benchmark::State& state) {
     World& w = world();
     const spsim::Bytes req = spsim::requestFrame(kNoData.cls, kNoData.num, {});
-    std::vector<double> us;
+    std::vector<double> floorUs, linkUs;
+    bool floorFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        int fd = ::open((w.root / "dev/ttyMT1").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        struct termios tio {};
-        tcgetattr(fd, &tio);
-        cfmakeraw(&tio);
-        tcsetattr(fd, TCSANOW, &tio);
-        if (::write(fd, req.data(), req.size()) != static_cast<ssize_t>(req.size())) state.SkipWithError("write");
-        std::uint8_t buf[16];
-        std::size_t got = 0;
-        while (got < 5) {
-            struct pollfd p {
-                fd, POLLIN, 0
-            };
-            ::poll(&p, 1, 1000);
-            ssize_t n = ::read(fd, buf + got, sizeof buf - got);
-            if (n > 0) got += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (floorFirst) floorUs.push_back(floorOnce(w, req, state));
+        linkUs.push_back(linkOnce(state));
+        if (!floorFirst) floorUs.push_back(floorOnce(w, req, state));
+        floorFirst = !floorFirst;
     }
-    report(state, us, &gFloorMedian);
+    report(state, floorUs, &gFloorMedian, "floor_");
+    report(state, linkUs, &gLinkMedian, "link_");
 }
-BENCHMARK(BM_PtyFloor)->Iterations(3000)->Unit(benchmark::kMicrosecond);
-
-// The library: open, frame, send, receive (poll-based), LRC, close, status mapping.
-void BM_LinkRoundTrip(benchmark::State& state) {
-    world();
-    std::vector<double> us;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        s32 r = sp::call(kNoData, sp::req(), sp::kDefaultTimeout, processSysSpRet);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        if (r != 0) state.SkipWithError("exchange failed");
-    }
-    report(state, us, &gLinkMedian);
-    if (gFloorMedian > 0) state.counters["x_floor"] = gLinkMedian / gFloorMedian;
-}
-BENCHMARK(BM_LinkRoundTrip)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoundTripAgainstFloor)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 double threadCpuSeconds() {
     struct rusage ru {};
@@ -136,12 +133,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gFloorMedian > 0 && gLinkMedian > 0) {
-        std::printf("round trip: library median %.1f us, bare pty floor median %.1f us, ratio %.2fx (goal < 2x)\n",
-                    gLinkMedian, gFloorMedian, gLinkMedian / gFloorMedian);
-        // The UART receive waits 500 us after the frame before it checks the LRC (the SP's
-        // settle time); no bare round trip pays that, so it is shown apart.
-        std::printf("  against the floor plus the 500 us settle wait: %.2fx (goal <= 1.1x)\n",
-                    gLinkMedian / (gFloorMedian + kSettleUs));
+        // The UART receive waits 500 us after the answer (the SP's settle time); no bare round trip
+        // pays that, so the floor is the bare pty plus the wait. Medians of alternated runs.
+        benchgoal::line("exchange round trip", gLinkMedian, "floor (bare pty + 500 us settle)",
+                        gFloorMedian + kSettleUs, "us", 1.1);
+        std::printf("  bare pty round trip %.1f us: the library adds %.1f us besides the settle wait\n", gFloorMedian,
+                    gLinkMedian - gFloorMedian - kSettleUs);
     }
     if (gWaitCpuShare >= 0) {
         std::printf("waiting 1 s for a late answer: %.3f%% of the wait on the CPU (goal < 2%%)\n", gWaitCpuShare * 100);

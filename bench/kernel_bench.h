@@ -1,9 +1,11 @@
-// What the kernel benchmarks share: callbacks that answer at once, and the RSA floor of a key chain.
+// What the kernel benchmarks share beyond the hosts kit's callbacks (hosts/emv_callbacks.h): fixed
+// randomness, a PIN that is entered at once, and the RSA floor of a key chain.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
+#include "hosts/emv_callbacks.h"
 #include "nalvo/crypto.h"
 #include "simcards/emv_card.h"
 #include "tarvix/types.h"
@@ -14,15 +16,7 @@ inline s32 fixedRand(u8* o, u32 n) {
     std::memset(o, 0x42, n);
     return 0;
 }
-inline s32 zero() { return 0; }
-inline s32 led(u8) { return 0; }
-inline s32 sel(s32, const char* const*, s32) { return 0; }
-inline s32 hint(const char*, s32, s32) { return 0; }
 inline s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-inline s32 sum(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
 
 // The three public-key recoveries a CDA transaction on this chain performs, and nothing else.
 inline void rsaFloorOf(benchmark::State& state, const simcards::KeyChain& chain) {

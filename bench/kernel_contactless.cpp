@@ -40,7 +40,7 @@ s32 replay(const u8*, u32, u8* r, u32* rn) {
     *rn = static_cast<u32>(e.size());
     return 0;
 }
-using kbench::fixedRand, kbench::zero, kbench::led, kbench::sel, kbench::hint, kbench::pin, kbench::sum;
+using kbench::fixedRand, kbench::pin;
 
 struct Setup {
     Tape tape;
@@ -85,15 +85,10 @@ void install(Setup& s, const char* profile, const char* aid, u8 aidLen, const ch
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
-                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
-                   LoadRevocList, recordExchange,
-                   fixedRand,     SearchExceptionList,
-                   zero,          led,
-                   sel,           hint,
-                   pin,           zero,
-                   sum,           zero,
-                   zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = recordExchange;
+    cb.EmvCbGetRand = fixedRand;
+    cb.EmvCbInputPIN = pin;
     sdkEmvSetCallBackFunc(&cb);
     std::memcpy(_gtEmvTermParam.ucTermCapa, "\xE0\xF8\xC8", 3);
     std::memcpy(_gtEmvTermParam.ucTranCurrCode, "\x01\x56", 2);

@@ -131,5 +131,6 @@ void registerRsa() {
 
 int main(int argc, char** argv) {
     registerRsa();
-    return benchratio::run(argc, argv, "emvhash");
+    return benchratio::run(argc, argv, "emvhash",
+                           {{"kernel_rsa1024_pub_e65537", 1.0}, {"kernel_rsa2048_pub_e65537", 1.0}});
 }

@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "data/dict.h"
 #include "data/params.h"
+#include "goal_line.h"
 #include "nalvo/emv_tlv.h"
 
 extern "C" void* __libc_malloc(std::size_t size);
@@ -162,4 +166,22 @@ void BM_FloorBuildCdol1Of60(benchmark::State& state) {
 BENCHMARK(BM_FloorBuildCdol1Of60);
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchgoal::CpuTimes c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    benchmark::Shutdown();
+    const struct {
+        const char *title, *ours, *floor;
+    } lines[] = {
+        {"record parse (250-byte READ RECORD, 0 allocations)", "BM_ParseReadRecord250", "BM_FloorParseReadRecord250"},
+        {"CDOL1 build (60 bytes, 0 allocations)", "BM_BuildCdol1Of60", "BM_FloorBuildCdol1Of60"}};
+    std::printf("\n");
+    for (const auto& l : lines) {
+        const auto ours = c.cpu.find(l.ours), floor = c.cpu.find(l.floor);
+        if (ours != c.cpu.end() && floor != c.cpu.end()) {
+            benchgoal::line(l.title, ours->second, "floor", floor->second, "ns", 1.5);
+        }
+    }
+    return 0;
+}

@@ -12,6 +12,7 @@
 
 #include "data/dict.h"
 #include "data/params.h"
+#include "goal_line.h"
 #include "kernel_bench.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
@@ -107,15 +108,11 @@ void setUp() {
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
-                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
-                   LoadRevocList, recordExchange,
-                   fixedRand,     one,
-                   zero,          led,
-                   sel,           hint,
-                   pin,           zero,
-                   sum,           zero,
-                   zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = recordExchange;
+    cb.EmvCbGetRand = fixedRand;
+    cb.EmvCbSearchExceptionList = one;
+    cb.EmvCbInputPIN = pin;
     sdkEmvSetCallBackFunc(&cb);
     const EmvTransHost host{confirm, online};
     sdkEmvSetTransHost(&host);
@@ -144,26 +141,17 @@ void BM_RsaOfTheTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_RsaOfTheTransaction)->Unit(benchmark::kMicrosecond);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> cpu;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) {
-            if (r.run_type == Run::RT_Iteration) cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Collect c;
+    benchgoal::CpuTimes c;
     benchmark::RunSpecifiedBenchmarks(&c);
     const auto t = c.cpu.find("BM_WholeTransactionCda"), r = c.cpu.find("BM_RsaOfTheTransaction");
+    std::printf("\n");
     if (t != c.cpu.end() && r != c.cpu.end()) {
-        std::printf("\n== whole contact transaction with CDA: %.1f us CPU, its RSA operations %.1f us, ratio %.2f ==\n",
-                    t->second, r->second, t->second / r->second);
+        benchgoal::line("whole contact transaction with CDA (CPU)", t->second, "floor (its RSA operations)", r->second,
+                        "us", 1.3);
     }
     benchmark::Shutdown();
     return 0;

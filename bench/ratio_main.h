@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "goal_line.h"
+
 namespace benchratio {
 
 // An OpenSSL RSA key of the given size and public exponent.
@@ -58,13 +60,24 @@ inline void printTable(const Collect& c, const char* title) {
     std::fflush(stdout);
 }
 
+// The cases with a goal against OpenSSL's default paths: one goal line each.
+using Goals = std::map<std::string, double>;
+inline void printGoals(const Collect& c, const Goals& goals) {
+    for (const auto& [name, goal] : goals) {
+        auto ours = c.ns.find("ours/" + name), peer = c.ns.find("openssl/" + name);
+        if (ours == c.ns.end() || peer == c.ns.end()) continue;
+        benchgoal::line(name.c_str(), ours->second, "peer OpenSSL", peer->second, "ns", goal);
+    }
+}
+
 // symmetricFilter: the cases to repeat with OpenSSL's assembly off.
-inline int run(int argc, char** argv, const char* symmetricFilter) {
+inline int run(int argc, char** argv, const char* symmetricFilter, const Goals& goals = {}) {
     const bool child = std::getenv("TARVIX_BENCH_NOASM_CHILD") != nullptr;
     benchmark::Initialize(&argc, argv);
     Collect c;
     benchmark::RunSpecifiedBenchmarks(&c);
     printTable(c, child ? "OPENSSL_ia32cap=0" : "OpenSSL default paths");
+    if (!child) printGoals(c, goals);
     benchmark::Shutdown();
     if (child || symmetricFilter == nullptr) return 0;
     // The variable is read when libcrypto loads, so the second run is a new process.

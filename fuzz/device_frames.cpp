@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/spi/spidev.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "hosts/sysroot.h"
 #include "link/bus/bus_seam.h"
 #include "link/bus/usb_host.h"
 #include "link/frame.h"
@@ -109,22 +111,25 @@ s32 tunnelRecv(u8* body, u32) {
 }
 
 struct World {
-    std::filesystem::path root;
+    hosts::Sysroot sysroot;
+    const std::filesystem::path root = sysroot.root();
     int master = -1;
+    int slave = -1;  // only looked at: the library reads through its own descriptor
     World() {
-        char tmpl[] = "/tmp/tarvix-fuzz-XXXXXX";
-        root = mkdtemp(tmpl);
-        setenv("TARVIX_SYSROOT", root.c_str(), 1);
         std::filesystem::create_directories(root / "dev");
         for (const char* n : {"dev/spidev1.0", "dev/i2c-1"}) close(open((root / n).c_str(), O_CREAT | O_RDWR, 0600));
         master = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(master);
         unlockpt(master);
         std::filesystem::create_symlink(ptsname(master), root / "dev/ttyMT1");
+        slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
         static sp::BusOps bus{busIoctl, busRead, busWrite, nullptr};
         sp::setBusOps(&bus);
         usb::setOps(&kUsb);
+        // Every answer is in the pty, or in the bus's input, before the receive starts: no receive
+        // waits in real time for it, and each limit goes by on the test clock at once.
         platform::testclock::enable(true);
+        platform::testclock::setPatient(false);
     }
 };
 
@@ -145,6 +150,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The pty takes a few kilobytes at once; that is more than any frame.
             std::size_t n = std::min<std::size_t>(gSize, 3600);
             if (n > 0 && write(world.master, gData, n) < 0) return 0;
+            // The pty hands written bytes on to the reading side a moment later.
+            struct pollfd ready {
+                world.slave, POLLIN, 0
+            };
+            if (n > 0) poll(&ready, 1, 100);
             sdkAPRecvData(buf.get(), kTimeoutMs);
             sdkUartClose(3);
             tcflush(world.master, TCIOFLUSH);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/params.h"
+#include "hosts/emv_callbacks.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
@@ -34,15 +35,8 @@ s32 rand4(u8* out, u32 n) {
     std::memset(out, 0x5A, n);
     return 0;
 }
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
 s32 selApp(s32, const char* const*, s32 n) { return n > 1 ? 1 : 0; }
-s32 hint(const char*, s32, s32) { return 0; }
 s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-s32 sumLog(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
 
 void setUp() {
     static bool done = false;
@@ -63,15 +57,11 @@ void setUp() {
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
-                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
-                   LoadRevocList, exchange,
-                   rand4,         SearchExceptionList,
-                   zero,          led,
-                   selApp,        hint,
-                   pin,           zero,
-                   sumLog,        zero,
-                   zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = exchange;
+    cb.EmvCbGetRand = rand4;
+    cb.EmvCbSelApp = selApp;
+    cb.EmvCbInputPIN = pin;
     sdkEmvSetCallBackFunc(&cb);
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/params.h"
+#include "hosts/emv_callbacks.h"
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
@@ -33,16 +34,8 @@ s32 rand4(u8* out, u32 n) {
     std::memset(out, 0x5A, n);
     return 0;
 }
-s32 zero() { return 0; }
 s32 reswipe() { return ++gReswipes > 3 ? -8 : 0; }
-s32 led(u8) { return 0; }
-s32 selApp(s32, const char* const*, s32) { return 0; }
-s32 hint(const char*, s32, s32) { return 0; }
 s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-s32 sumLog(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
 
 void app(const char* aid, u8 len) {
     EmvAppListRec a{};
@@ -72,15 +65,11 @@ void setUp() {
     k.ucExponent[0] = 3;
     std::memcpy(k.ucExpDate, "\x49\x12\x31", 3);
     SaveCapkRecFile(&k);
-    EmvCallback cb{GetAppListNum, LoadAppListByIndex,
-                   GetCapkNum,    LoadCapkByRIDCAPKIndex,
-                   LoadRevocList, exchange,
-                   rand4,         SearchExceptionList,
-                   reswipe,       led,
-                   selApp,        hint,
-                   pin,           zero,
-                   sumLog,        zero,
-                   zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = exchange;
+    cb.EmvCbGetRand = rand4;
+    cb.EmvCbReSwipeCard = reswipe;
+    cb.EmvCbInputPIN = pin;
     sdkEmvSetCallBackFunc(&cb);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // Time and randomness. Shared by the Android and host builds (both are Linux);
 // only setWallClock differs, and that is decided here by ANDROID.
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ bool gTestClock = false;
 bool gTestClockChecked = false;
 std::int64_t gTestClockUs = 0;
 std::int64_t gWallShiftUs = 0;
+bool gPatient = true;
 
 std::int64_t realNowUs() {
     struct timeval tv {};
@@ -48,6 +50,8 @@ void enable(bool on) {
 bool enabled() { return testClockOn(); }
 void advanceMs(std::uint32_t ms) { gTestClockUs += static_cast<std::int64_t>(ms) * 1000; }
 std::uint64_t nowMs() { return static_cast<std::uint64_t>(gTestClockUs / 1000); }
+void setPatient(bool on) { gPatient = on; }
+bool patient() { return gPatient; }
 }  // namespace testclock
 
 void wallClock(struct timeval* now) {
@@ -84,6 +88,34 @@ void sleepUs(std::uint32_t us) {
 }
 
 void sleepMs(std::uint32_t ms) { sleepUs(ms * 1000u); }
+
+void settleUs(std::uint32_t us) {
+    if (testClockOn()) {
+        gTestClockUs += us;
+        return;
+    }
+    // A plain sleep ends up to the thread's timer slack late (50 us by default) and then waits to be
+    // scheduled: a tenth of a 500 us settle time. The slack is cut to a microsecond for the sleep,
+    // which ends a little before the deadline, and the rest is watched on the clock.
+    constexpr std::int64_t kWatchNs = 25000;
+    constexpr int kSlackNs = 1000;
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const std::int64_t end =
+        static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec + static_cast<std::int64_t>(us) * 1000;
+    if (static_cast<std::int64_t>(us) * 1000 > kWatchNs) {
+        const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+        if (slack > kSlackNs) prctl(PR_SET_TIMERSLACK, kSlackNs, 0, 0, 0);
+        const std::int64_t wake = end - kWatchNs;
+        const struct timespec at { static_cast<time_t>(wake / 1000000000), static_cast<long>(wake % 1000000000) };
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        if (slack > kSlackNs) prctl(PR_SET_TIMERSLACK, slack, 0, 0, 0);
+    }
+    do {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec < end);
+}
 
 void idlePoll() {
     if (testClockOn()) gTestClockUs += 1000;

@@ -52,6 +52,9 @@ std::uint64_t processorClock();
 
 void sleepMs(std::uint32_t ms);
 void sleepUs(std::uint32_t us);
+// A short wait that must not overshoot (the link's settle time): sleeps most of it, then watches
+// the clock for the last few tens of microseconds. Test clock: moves on at once.
+void settleUs(std::uint32_t us);
 // Called by busy-wait loops after an empty poll. Real clock: returns at once;
 // test clock: moves time on by one millisecond so the loop still ends.
 void idlePoll();
@@ -64,6 +67,11 @@ bool enabled();
 void advanceMs(std::uint32_t ms);
 // Where the test clock stands, in milliseconds.
 std::uint64_t nowMs();
+// A receive on the test clock first waits in real time for a peer thread (about half a second), so
+// that a simulator on a loaded machine still answers in time; on by default. A host that has written
+// every answer before it receives (a fuzzer) switches it off, and each limit then goes by at once.
+void setPatient(bool on);
+bool patient();
 }  // namespace testclock
 
 // Milliseconds of a clock that setting the wall clock does not move, for deadlines; on the test clock

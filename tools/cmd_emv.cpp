@@ -12,6 +12,7 @@
 #include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"
+#include "hosts/emv_callbacks.h"
 #include "line.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_param.h"
@@ -35,14 +36,6 @@ using tool::Line;
 
 s32 firstApp(s32, const char* const* names, s32 n) {
     for (s32 i = 0; i < n; ++i) std::printf("  candidate %d: %s\n", static_cast<int>(i), names[i]);
-    return 0;
-}
-s32 hint(const char*, s32, s32) { return 0; }
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
-s32 pin(u8, const u8*, const void*, u8*) { return EMV_NO_PINPAD; }
-s32 sumLog(const u8*, u8, u32* a) {
-    *a = 0;
     return 0;
 }
 
@@ -98,10 +91,10 @@ int emv(const Command& self, const Args& args) {
     EmvTransParam& x = *sdkEmvGetTransParam();
     std::memcpy(x.ucTransDate, "\x25\x12\x21", 3);
     std::memcpy(x.ucAmountAuth, "\x00\x00\x00\x00\x10\x00", 6);
-    EmvCallback cb{
-        appNum,  loadApp,   capkCount, loadCapkBy, notRevoked, viaReader ? tool::reader::exchange : ExchangeApdu,
-        GetRand, notListed, zero,      led,        firstApp,   hint,
-        pin,     zero,      sumLog,    zero,       zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbSelApp = firstApp;
+    cb.EmvCbGetCapkNum = capkCount;
+    if (viaReader) cb.EmvCbExchangeApdu = tool::reader::exchange;
     sdkEmvSetCallBackFunc(&cb);
     s32 r = 0;
     if (viaReader) {

@@ -10,6 +10,8 @@
 #include "connection.h"
 #include "data/dict_rows.h"
 #include "emv_terminal.h"
+#include "hosts/emv_callbacks.h"
+#include "hosts/pin_block.h"
 #include "line.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
@@ -49,41 +51,13 @@ struct Session {
 };
 Session gSession;
 
-u8 pinBlock(const std::string& pin, u8* out) {
-    std::memset(out, 0xFF, 8);
-    out[0] = static_cast<u8>(0x20 | pin.size());
-    for (std::size_t i = 0; i < pin.size(); ++i) {
-        const u8 d = static_cast<u8>(pin[i] - '0');
-        u8& b = out[1 + i / 2];
-        b = i % 2 == 0 ? static_cast<u8>((d << 4) | (b & 0x0F)) : static_cast<u8>((b & 0xF0) | d);
-    }
-    return 8;
-}
-
 s32 inputPin(u8 kind, const u8* challenge, const void* key, u8* out) {
     // An online PIN is enciphered by a PIN pad; beside a PC/SC reader there is none.
     if (kind == 0 && gSession.reader) return EMV_NO_PINPAD;
     if (gSession.pin.empty()) return EMV_PIN_BYPASS;
     // One entry per VERIFY: a wrong PIN is not entered again and again.
     if (kind != 0 && gSession.pinEntries++ > 0) return EMV_PIN_BYPASS;
-    u8 block[8];
-    pinBlock(gSession.pin, block);
-    if (kind != 2) {
-        std::memcpy(out, block, 8);
-        return 0;
-    }
-    const auto* k = static_cast<const EmvRsaPublicKey*>(key);
-    const u32 n = k->usKeyBits / 8;
-    u8 plain[248];
-    GetRand(plain, n);
-    plain[0] = 0x7F;
-    std::memcpy(plain + 1, block, 8);
-    std::memcpy(plain + 9, challenge, 8);
-    u32 len = 0;
-    const s32 r = sdkEmvRSAPublicKeyDecrypt(out, &len, plain, n, k);
-    std::memset(plain, 0, sizeof plain);
-    std::memset(block, 0, sizeof block);
-    return r == 0 ? 0 : -99;
+    return hosts::pinData(kind, gSession.pin, challenge, key, GetRand, out) ? 0 : -99;
 }
 
 // The dictionary's row names (the first row of a tag, as the kernel finds it).
@@ -215,14 +189,6 @@ s32 online() {
 }
 
 s32 referral() { return 64; }
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
-s32 hint(const char*, s32, s32) { return 0; }
-s32 firstApp(s32, const char* const*, s32) { return 0; }
-s32 sumLog(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
 
 // ---- decoding -------------------------------------------------------------------------------
 struct Bit {
@@ -417,8 +383,11 @@ int pay(const Command& self, const Args& args) {
     std::memcpy(t.ucTermCapa, "\xE0\xF8\xC8", 3);
     std::memcpy(t.ucTranCurrCode, "\x01\x56", 2);
     t.ucTranCurrExp = 2;
-    EmvCallback cb{appNum, loadApp,  capkCount, loadCapkBy, notRevoked, tracedExchange, GetRand,  notListed, zero,
-                   led,    firstApp, hint,      inputPin,   zero,       sumLog,         referral, zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = tracedExchange;
+    cb.EmvCbInputPIN = inputPin;
+    cb.EmvCbReferProc = referral;
+    cb.EmvCbGetCapkNum = capkCount;
     sdkEmvSetCallBackFunc(&cb);
     const EmvTransHost host{confirm, online};
     sdkEmvSetTransHost(&host);

@@ -8,6 +8,7 @@
 #include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"
+#include "hosts/emv_callbacks.h"
 #include "line.h"
 #include "nalvo/emv_cmd.h"
 #include "nalvo/emv_contactless.h"
@@ -64,15 +65,7 @@ s32 traced(const u8* cmd, u32 cmdLen, u8* rsp, u32* rspLen) {
     return r;
 }
 
-s32 zero() { return 0; }
-s32 led(u8) { return 0; }
-s32 hint(const char*, s32, s32) { return 0; }
-s32 firstApp(s32, const char* const*, s32) { return 0; }
 s32 noPin(u8, const u8*, const void*, u8*) { return EMV_PIN_BYPASS; }
-s32 sumLog(const u8*, u8, u32* a) {
-    *a = 0;
-    return 0;
-}
 
 bool amountOf(const std::string& text, u8* bcd) {
     const std::size_t dot = text.find('.');
@@ -156,8 +149,10 @@ int payTap(const Command& self, const Args& args) {
     t.ucRFTxnLmtFlg = 1;
     t.ucRFFLmtFlg = 1;
     t.ucRFCVMLmtFlg = 1;
-    EmvCallback cb{appNum, loadApp,  capkCount, loadCapkBy, notRevoked, traced, GetRand, notListed, zero,
-                   led,    firstApp, hint,      noPin,      zero,       sumLog, zero,    zero};
+    EmvCallback cb = hosts::emvCallbacks();
+    cb.EmvCbExchangeApdu = traced;
+    cb.EmvCbInputPIN = noPin;
+    cb.EmvCbGetCapkNum = capkCount;
     sdkEmvSetCallBackFunc(&cb);
     s32 r = sdkEmvQTransPreProc(x.ucAmountAuth);
     if (r != 0) {

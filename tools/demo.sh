@@ -205,6 +205,15 @@ restart_sp slot1=sle4442
 "$BUILD/bin/tarvix" memcard --type sle4442 --slot 1 verify 123456 || echo "   (a wrong code uses one of three tries)"
 echo
 
+# The native quick-starts of examples/ (C99 on the public headers), as a developer runs them.
+echo "== native example examples/device.c (init, versions, a card reset and one APDU)"
+restart_sp slot0=emv
+"$BUILD/bin/tarvix-example-device"
+echo "== native example examples/pay.c (EmvCoreInit, one application and CA key, EmvTrans with the offline PIN)"
+restart_sp slot0=emv-pay:pay_offline
+"$BUILD/bin/tarvix-example-pay" 8.00
+echo
+
 # The example Java app on the same virtual terminal, initialised by sdkSysInit on the UART platform.
 echo "== Java example app (com.pos.example.DeviceInfo)"
 java -Djava.library.path="$BUILD/lib" -cp "$BUILD/java/tarvix-sdk.jar" com.pos.example.DeviceInfo

@@ -10,17 +10,6 @@
 #include "nalvo/errors.h"
 
 namespace tool::emv {
-// The store through its exported operations: what a native host registers.
-s32 appNum() { return static_cast<s32>(GetAppListRecNum()); }
-s32 loadApp(s32 i, EmvAppListRec* r) { return static_cast<s32>(ReadAppListRecFile(static_cast<u32>(i), r)); }
-s32 loadCapkBy(const u8* rid, u8 index, EmvCapkRec* k) {
-    u32 at = 0;
-    if (FindCapkRec(rid, index, &at) != EMV_STORE_OK) return EMV_NOT_FOUND;
-    return ReadCapkRecFile(at, k) == EMV_STORE_OK ? 0 : EMV_NOT_FOUND;
-}
-s32 notRevoked(const u8*, u8, const u8*) { return EMV_NOT_FOUND; }
-s32 notListed(const u8*, u8, u8) { return EMV_NOT_FOUND; }
-
 std::vector<u8> hexBytes(const std::string& s) {
     std::vector<u8> out;
     int hi = -1;

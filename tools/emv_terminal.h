@@ -1,5 +1,5 @@
-// What the EMV commands of the tool share: the parameter store as the kernel's callbacks, where the
-// simulator leaves its cards' CA keys, hex text.
+// What the EMV commands of the tool share: where the simulator leaves its cards' CA keys, hex text.
+// (The kernel's callbacks come from the hosts kit: hosts/emv_callbacks.h.)
 #pragma once
 #include <string>
 #include <vector>
@@ -8,11 +8,6 @@
 #include "tarvix/types.h"
 
 namespace tool::emv {
-s32 appNum();
-s32 loadApp(s32 i, EmvAppListRec* r);
-s32 loadCapkBy(const u8* rid, u8 index, EmvCapkRec* k);
-s32 notRevoked(const u8*, u8, const u8*);
-s32 notListed(const u8*, u8, u8);
 std::vector<u8> hexBytes(const std::string& s);
 // The CA key file of the simulator's EMV cards: $TARVIX_SYSROOT/emv-capk.
 std::string defaultCapkPath();

@@ -20,12 +20,10 @@ int familyStatus(s32 code) {
 }  // namespace
 
 std::string describe(s32 code) {
-    const std::string text = tarvix_error_text(code);
-    std::string s = std::to_string(code) + " " + text;
-    // A text that stands for a whole family (no row of its own) says which status the SP gave.
+    std::string s = std::to_string(code) + " " + tarvix_error_text(code);
+    // A code without a row of its own has its family's text: say which status the SP gave.
     const int status = familyStatus(code);
-    const bool generic = text == "refused by the SP" || text.ends_with(" error");
-    if (status >= 0 && code != SDK_LOCKTIMEOUT && generic) s += " (SP status " + std::to_string(status) + ")";
+    if (status >= 0 && tarvix_error_row_text(code) == nullptr) s += " (SP status " + std::to_string(status) + ")";
     return s;
 }
 

@@ -5,8 +5,10 @@
 // Montgomery products and masked subtractions.
 #include "common/crypto/bignum.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "common/crypto/bytes.h"
 #include "common/crypto/wipe.h"
 
 namespace crypto::bn {
@@ -41,24 +43,49 @@ int cmpLimbs(const Limb* a, const Limb* b, int n) {
     return 0;
 }
 
-// Big-endian bytes into n limbs; false when a non-zero byte does not fit.
-bool fromBytes(Limb* a, int n, const u8* b, std::size_t len) {
-    std::memset(a, 0, sizeof(Limb) * std::size_t(n));
-    for (std::size_t i = 0; i < len; ++i) {
-        u8 v = b[len - 1 - i];
-        if (i / sizeof(Limb) >= std::size_t(n)) {
-            if (v != 0) return false;
-            continue;
-        }
-        a[i / sizeof(Limb)] |= Limb(v) << (8 * (i % sizeof(Limb)));
+inline Limb loadLimbBe(const u8* p) {
+    if constexpr (kLimbBits == 64) {
+        return loadBe64(p);
+    } else {
+        return loadBe32(p);
     }
-    return true;
+}
+inline void storeLimbBe(u8* p, Limb v) {
+    if constexpr (kLimbBits == 64) {
+        storeBe64(p, v);
+    } else {
+        storeBe32(p, v);
+    }
+}
+
+// Big-endian bytes into n limbs, whole limbs from the low end; false when a non-zero byte
+// does not fit.
+bool fromBytes(Limb* a, int n, const u8* b, std::size_t len) {
+    constexpr std::size_t kBytes = sizeof(Limb);
+    const std::size_t fit = std::min(len, kBytes * std::size_t(n));
+    u8 spill = 0;
+    for (std::size_t i = 0; i < len - fit; ++i) spill |= b[i];
+    const u8* low = b + len;  // one past the least significant byte
+    const std::size_t whole = fit / kBytes, part = fit % kBytes;
+    for (std::size_t i = 0; i < whole; ++i) a[i] = loadLimbBe(low - kBytes * (i + 1));
+    std::size_t used = whole;
+    if (part != 0) {
+        Limb v = 0;
+        for (const u8* p = low - fit; p < low - kBytes * whole; ++p) v = (v << 8) | *p;
+        a[used++] = v;
+    }
+    std::memset(a + used, 0, sizeof(Limb) * (std::size_t(n) - used));
+    return spill == 0;
 }
 
 void toBytes(u8* out, std::size_t len, const Limb* a, int n) {
-    for (std::size_t i = 0; i < len; ++i) {
-        std::size_t limb = i / sizeof(Limb);
-        out[len - 1 - i] = limb < std::size_t(n) ? u8(a[limb] >> (8 * (i % sizeof(Limb)))) : 0;
+    constexpr std::size_t kBytes = sizeof(Limb);
+    std::size_t i = 0;
+    for (; i < std::size_t(n) && kBytes * (i + 1) <= len; ++i) storeLimbBe(out + len - kBytes * (i + 1), a[i]);
+    // The top bytes: part of a limb, then zeros.
+    for (std::size_t pos = kBytes * i; pos < len; ++pos) {
+        const std::size_t limb = pos / kBytes;
+        out[len - 1 - pos] = limb < std::size_t(n) ? u8(a[limb] >> (8 * (pos % kBytes))) : 0;
     }
 }
 
@@ -73,6 +100,8 @@ void limbsFrom32(Limb* a, const u32* d, int digits) {
         a[i] = v;
     }
 }
+
+inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb b);
 
 // a mod m over limbs (a of an limbs, m of mn limbs, top one not zero), into r (mn
 // limbs): long division on whole limbs, the quotient digits thrown away. Public values only:
@@ -93,6 +122,14 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
     un[an] = s == 0 ? 0 : a[an - 1] >> (kLimbBits - s);
     for (int i = an - 1; i > 0; --i) un[i] = shl(a[i], a[i - 1]);
     un[0] = a[0] << s;
+    // w = B^mn - v (B the limb base), so that taking q v away is adding q w.
+    Limb wn[kMaxLimbs];
+    Limb negCarry = 1;
+    for (int i = 0; i < mn; ++i) {
+        const Wide sum = Wide(Limb(~vn[i])) + negCarry;
+        wn[i] = Limb(sum);
+        negCarry = Limb(sum >> kLimbBits);
+    }
     const Limb vTop = vn[mn - 1], vNext = mn > 1 ? vn[mn - 2] : 0;
     for (int j = an - mn; j >= 0; --j) {
         // Estimate from the top two limbs, corrected with the third: at most one too large after.
@@ -105,16 +142,10 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
             rhat += vTop;
             if ((rhat >> kLimbBits) != 0) break;
         }
+        // u - q v = u + q w - q B^mn: one multiply-add row, then the top limb.
         const Limb q = Limb(qhat);
-        Limb mulCarry = 0, borrow = 0;
-        for (int i = 0; i < mn; ++i) {
-            const Wide p = Wide(q) * vn[i] + mulCarry;
-            mulCarry = Limb(p >> kLimbBits);
-            const Wide d = Wide(un[i + j]) - Limb(p) - borrow;
-            un[i + j] = Limb(d);
-            borrow = Limb(d >> kLimbBits) & 1;
-        }
-        const Wide d = Wide(un[j + mn]) - mulCarry - borrow;
+        const Limb rowCarry = mulAddRow(un + j, wn, mn, q);
+        const Wide d = Wide(un[j + mn]) + rowCarry - q;
         un[j + mn] = Limb(d);
         if ((Limb(d >> kLimbBits) & 1) != 0) {
             // The estimate was one too large: add the divisor back once.
@@ -131,6 +162,7 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
     r[mn - 1] = un[mn - 1] >> s;
     wipe(un, sizeof un);
     wipe(vn, sizeof vn);
+    wipe(wn, sizeof wn);
     return true;
 }
 
@@ -239,9 +271,9 @@ constexpr std::size_t kRowBlock = 16;
     "adox %[" hiIn                                  \
     "], %[tmp]\n\t"                                 \
     "movq %[tmp], " off "(%[" dst "])\n\t"
-// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; the carry out ends in h0
-// and dst points past the row.
-#define TARVIX_BN_ROW(src, dst)                                                                                      \
+// dst[0..n) += src[0..n) rdx, count blocks of sixteen in rcx; dst ends past the row and
+// the carry out is h0 plus both flags, still open.
+#define TARVIX_BN_ROW_OPEN(src, dst)                                                                                 \
     "xorl %k[h0], %k[h0]\n\t" /* clears CF and OF */                                                                 \
     "2:\n\t" TARVIX_BN_LIMB4("0", src, dst, "h0", "h1") TARVIX_BN_LIMB4("8", src, dst, "h1", "h0")                   \
         TARVIX_BN_LIMB4("16", src, dst, "h0", "h1") TARVIX_BN_LIMB4("24", src, dst, "h1", "h0")                      \
@@ -258,10 +290,13 @@ constexpr std::size_t kRowBlock = 16;
                                                                                  "leaq -1(%[cnt]), %[cnt]\n\t"       \
                                                                                  "jrcxz 3f\n\t"                      \
                                                                                  "jmp 2b\n\t"                        \
-                                                                                 "3:\n\t"                            \
-                                                                                 "movl $0, %k[lo]\n\t"               \
-                                                                                 "adcx %[lo], %[h0]\n\t"             \
-                                                                                 "adox %[lo], %[h0]\n\t"
+                                                                                 "3:\n\t"
+// The row with its carry out folded into h0.
+#define TARVIX_BN_ROW(src, dst)  \
+    TARVIX_BN_ROW_OPEN(src, dst) \
+    "movl $0, %k[lo]\n\t"        \
+    "adcx %[lo], %[h0]\n\t"      \
+    "adox %[lo], %[h0]\n\t"
 
 // t[0..2n) = a b, t[0..n) zero on entry; n a multiple of sixteen.
 inline void mulRowsAdx(Limb* t, const Limb* a, const Limb* b, std::size_t n) {
@@ -295,13 +330,16 @@ inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
         "imulq %[n0], %%rdx\n\t"
         "movq %[t], %[tp]\n\t"
         "movq %[m], %[mp]\n\t"
-        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW("mp", "tp")
-        // t[i + n] += carry + top; the new top is the carry out of both.
-        "addq %[top], %[h0]\n\t"
-        "adcq $0, %[lo]\n\t"
-        "addq %[h0], (%[tp])\n\t"
-        "adcq $0, %[lo]\n\t"
-        "movq %[lo], %[top]\n\t"
+        "movq %[blocks], %[cnt]\n\t" TARVIX_BN_ROW_OPEN("mp", "tp")
+        // t[i + n] += hi + top with both chains still open; the new top is what they carry out.
+        "movq (%[tp]), %[tmp]\n\t"
+        "adcx %[h0], %[tmp]\n\t"
+        "adox %[top], %[tmp]\n\t"
+        "movq %[tmp], (%[tp])\n\t"
+        "movl $0, %k[top]\n\t"
+        "movl $0, %k[lo]\n\t"
+        "adcx %[lo], %[top]\n\t"
+        "adox %[lo], %[top]\n\t"
         "leaq 8(%[t]), %[t]\n\t"
         "decq %[rows]\n\t"
         "jnz 1b\n\t"
@@ -311,7 +349,81 @@ inline Limb reduceRowsAdx(Limb* t, const Limb* m, std::size_t n, Limb n0) {
         : "rdx", "cc", "memory");
     return top;
 }
+
+// t[0..2n) = a^2, t zero on entry, any n: each cross product once (row i adds
+// a[i+1..n) a[i] at t[2i+1]), then one pass doubles the rows and adds the squares,
+// doubling on the adcx chain and the squares on the adox one.
+inline void sqrRowsAdx(Limb* t, const Limb* a, std::size_t n) {
+    Limb lo, h0, h1, tmp, tp, ap, count, blocks, len = n - 1;
+    const Limb* ai = a;
+    Limb* ti = t + 1;
+    __asm__ volatile(
+        "testq %[len], %[len]\n\t"
+        "jz 7f\n\t"
+        "1:\n\t"
+        "movq (%[ai]), %%rdx\n\t"
+        "leaq 8(%[ai]), %[ap]\n\t"
+        "movq %[ti], %[tp]\n\t"
+        "movq %[len], %[blocks]\n\t"
+        "shrq $2, %[blocks]\n\t"
+        "movq %[len], %[cnt]\n\t"
+        "andq $3, %[cnt]\n\t"
+        "xorl %k[h0], %k[h0]\n\t"  // clears CF and OF
+        // The odd limbs first, then blocks of four; only lea, mov and jrcxz between the additions.
+        "2:\n\t"
+        "jrcxz 3f\n\t" TARVIX_BN_LIMB4("0", "ap", "tp", "h0", "h1")
+        "movq %[h1], %[h0]\n\t"
+        "leaq 8(%[ap]), %[ap]\n\t"
+        "leaq 8(%[tp]), %[tp]\n\t"
+        "leaq -1(%[cnt]), %[cnt]\n\t"
+        "jmp 2b\n\t"
+        "3:\n\t"
+        "movq %[blocks], %[cnt]\n\t"
+        "4:\n\t"
+        "jrcxz 5f\n\t" TARVIX_BN_LIMB4("0", "ap", "tp", "h0", "h1") TARVIX_BN_LIMB4("8", "ap", "tp", "h1", "h0")
+            TARVIX_BN_LIMB4("16", "ap", "tp", "h0", "h1") TARVIX_BN_LIMB4("24", "ap", "tp", "h1", "h0")
+        "leaq 32(%[ap]), %[ap]\n\t"
+        "leaq 32(%[tp]), %[tp]\n\t"
+        "leaq -1(%[cnt]), %[cnt]\n\t"
+        "jmp 4b\n\t"
+        "5:\n\t"
+        "movl $0, %k[lo]\n\t"
+        "adcx %[lo], %[h0]\n\t"
+        "adox %[lo], %[h0]\n\t"
+        "movq %[h0], (%[tp])\n\t"  // t[i + n]: no earlier row reached it
+        "leaq 8(%[ai]), %[ai]\n\t"
+        "leaq 16(%[ti]), %[ti]\n\t"
+        "decq %[len]\n\t"
+        "jnz 1b\n\t"
+        "7:\n\t"
+        "movq %[n], %[cnt]\n\t"
+        "movq %[a], %[ap]\n\t"
+        "movq %[t], %[tp]\n\t"
+        "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+        "8:\n\t"
+        "jrcxz 9f\n\t"
+        "movq (%[ap]), %%rdx\n\t"
+        "mulx %%rdx, %[lo], %[h1]\n\t"
+        "movq (%[tp]), %[tmp]\n\t"
+        "adcx %[tmp], %[tmp]\n\t"
+        "adox %[lo], %[tmp]\n\t"
+        "movq %[tmp], (%[tp])\n\t"
+        "movq 8(%[tp]), %[tmp]\n\t"
+        "adcx %[tmp], %[tmp]\n\t"
+        "adox %[h1], %[tmp]\n\t"
+        "movq %[tmp], 8(%[tp])\n\t"
+        "leaq 8(%[ap]), %[ap]\n\t"
+        "leaq 16(%[tp]), %[tp]\n\t"
+        "leaq -1(%[cnt]), %[cnt]\n\t"
+        "jmp 8b\n\t"
+        "9:\n\t"
+        : [ai] "+r"(ai), [ti] "+r"(ti), [len] "+r"(len), [cnt] "=&c"(count), [tp] "=&r"(tp), [ap] "=&r"(ap),
+          [blocks] "=&r"(blocks), [lo] "=&r"(lo), [h0] "=&r"(h0), [h1] "=&r"(h1), [tmp] "=&r"(tmp)
+        : [a] "m"(a), [t] "m"(t), [n] "m"(n)
+        : "rdx", "cc", "memory");
+}
 #undef TARVIX_BN_ROW
+#undef TARVIX_BN_ROW_OPEN
 #undef TARVIX_BN_LIMB4
 #endif
 
@@ -351,6 +463,41 @@ inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb 
     return carry;
 }
 
+// d = u - m over n limbs, the borrow out (0 or 1).
+inline Limb subRows(Limb* __restrict d, const Limb* __restrict u, const Limb* __restrict m, int n) {
+#if defined(__x86_64__) && defined(__GNUC__) && TARVIX_BN_LIMB_BITS == 64
+    // One sbb chain: lea, mov and jrcxz leave the borrow alone.
+    Limb tmp, borrow;
+    std::size_t count = std::size_t(n);
+    __asm__(
+        "xorl %k[b], %k[b]\n\t"  // clears CF
+        "1:\n\t"
+        "jrcxz 2f\n\t"
+        "movq (%[u]), %[tmp]\n\t"
+        "sbbq (%[m]), %[tmp]\n\t"
+        "movq %[tmp], (%[d])\n\t"
+        "leaq 8(%[u]), %[u]\n\t"
+        "leaq 8(%[m]), %[m]\n\t"
+        "leaq 8(%[d]), %[d]\n\t"
+        "leaq -1(%[n]), %[n]\n\t"
+        "jmp 1b\n\t"
+        "2:\n\t"
+        "sbbq %[b], %[b]\n\t"
+        : [d] "+r"(d), [u] "+r"(u), [m] "+r"(m), [n] "+c"(count), [tmp] "=&r"(tmp), [b] "=&r"(borrow)
+        :
+        : "cc", "memory");
+    return borrow & 1;
+#else
+    Limb borrow = 0;
+    for (int j = 0; j < n; ++j) {
+        const Wide s = Wide(u[j]) - m[j] - borrow;
+        d[j] = Limb(s);
+        borrow = Limb(s >> kLimbBits) & 1;
+    }
+    return borrow;
+#endif
+}
+
 // r = t R^-1 mod m for t (2n limbs, in c.t) below m R: one row of m per low limb,
 // then one subtraction of m kept or dropped by a mask.
 void montReduce(Limb* r, const Mont& c) {
@@ -371,12 +518,7 @@ void montReduce(Limb* r, const Mont& c) {
         }
     const Limb* u = t + n;
     Limb* d = c.d;
-    Limb borrow = 0;
-    for (int j = 0; j < n; ++j) {
-        const Wide s = Wide(u[j]) - m[j] - borrow;
-        d[j] = Limb(s);
-        borrow = Limb(s >> kLimbBits) & 1;
-    }
+    const Limb borrow = subRows(d, u, m, n);
     const Limb keepU = Limb(0) - Limb(borrow > top);  // all ones when u < m
     for (int j = 0; j < n; ++j) r[j] = (u[j] & keepU) | (d[j] & ~keepU);
 }
@@ -399,12 +541,14 @@ void montMul(Limb* r, const Limb* a, const Limb* b, const Mont& c) {
 void montSqr(Limb* r, const Limb* a, const Mont& c) {
     const int n = c.n;
     Limb* t = c.t;
-    // The whole-product loop does twice the products but still beats the triangle's
-    // short rows and doubling pass.
-    if (wholeRows(n)) {
-        montMul(r, a, a, c);
+#if defined(TARVIX_BN_ADX)
+    if (haveAdx()) {
+        for (int j = 0; j < 2 * n; ++j) t[j] = 0;
+        sqrRowsAdx(t, a, std::size_t(n));
+        montReduce(r, c);
         return;
     }
+#endif
     // Row i assigns t[i + n]; only the rest starts at zero.
     for (int j = 0; j < n; ++j) t[j] = 0;
     t[2 * n - 1] = 0;
@@ -421,6 +565,13 @@ void montSqr(Limb* r, const Limb* a, const Mont& c) {
         carry = Limb(s1 >> kLimbBits);
         shifted = hi >> (kLimbBits - 1);
     }
+    montReduce(r, c);
+}
+
+// r = a R^-1 mod m, a below m: the reduction alone, no product with one.
+void fromMont(Limb* r, const Limb* a, const Mont& c) {
+    std::memcpy(c.t, a, sizeof(Limb) * std::size_t(c.n));
+    std::memset(c.t + c.n, 0, sizeof(Limb) * std::size_t(c.n));
     montReduce(r, c);
 }
 
@@ -506,7 +657,7 @@ void expPublic(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
         montSqr(acc, acc, c);
         if (bitAt(e, i)) montMul(acc, acc, x, c);
     }
-    montMul(r, acc, one, c);
+    fromMont(r, acc, c);
     wipe(x, sizeof x);
     wipe(acc, sizeof acc);
 }
@@ -541,8 +692,7 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
         select(v);
         montMul(acc, acc, pick, c);
     }
-    Limb one[kMaxLimbs] = {1};
-    montMul(r, acc, one, c);
+    fromMont(r, acc, c);
     wipe(table, sizeof table);
     wipe(acc, sizeof acc);
     wipe(pick, sizeof pick);

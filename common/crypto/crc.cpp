@@ -1,5 +1,5 @@
-// CRC-16 (polynomial 0x1021, MSB first) and reflected CRC-32 on tables built at compile time;
-// each library's copy has its own.
+// CRC-16 (polynomial 0x1021, MSB first) and reflected CRC-32, eight bytes a step on tables built
+// at compile time; each library's copy has its own.
 #include "common/crypto/crc_core.h"
 
 namespace crypto {
@@ -9,7 +9,7 @@ constexpr u32 kCrc32Poly = 0xEDB88320;
 constexpr int kSlices = 8;
 
 struct CrcTables {
-    u16 crc16[256];
+    u16 crc16[kSlices][256];  // as for crc32: slice k, the byte's effect k bytes before the end
     u32 crc32[kSlices][256];  // slice k: the byte's effect k bytes before the end of an 8-byte run
 };
 
@@ -22,13 +22,15 @@ constexpr CrcTables makeTables() {
             c16 = u16((c16 & 0x8000) ? (c16 << 1) ^ kCrc16Poly : c16 << 1);
             c32 = (c32 & 1) ? (c32 >> 1) ^ kCrc32Poly : c32 >> 1;
         }
-        t.crc16[i] = c16;
+        t.crc16[0][i] = c16;
         t.crc32[0][i] = c32;
     }
     for (int k = 1; k < kSlices; ++k) {
         for (int i = 0; i < 256; ++i) {
             u32 prev = t.crc32[k - 1][i];
             t.crc32[k][i] = (prev >> 8) ^ t.crc32[0][prev & 255];
+            u16 prev16 = t.crc16[k - 1][i];
+            t.crc16[k][i] = u16((prev16 << 8) ^ t.crc16[0][prev16 >> 8]);
         }
     }
     return t;
@@ -38,8 +40,15 @@ constexpr CrcTables kT = makeTables();
 
 s32 crc16(const u8* data, u32 len, u16 init) {
     if (data == nullptr) return 0;
+    // Eight bytes a step: the running value meets only the first two, so the eight
+    // lookups do not wait on each other (the stored records run to nearly a kilobyte).
     u16 crc = init;
-    for (u32 i = 0; i < len; ++i) crc = u16((crc << 8) ^ kT.crc16[((crc >> 8) ^ data[i]) & 255]);
+    const auto& t = kT.crc16;
+    for (; len >= 8; len -= 8, data += 8) {
+        crc = u16(t[7][(crc >> 8) ^ data[0]] ^ t[6][(crc & 255) ^ data[1]] ^ t[5][data[2]] ^ t[4][data[3]] ^
+                  t[3][data[4]] ^ t[2][data[5]] ^ t[1][data[6]] ^ t[0][data[7]]);
+    }
+    for (; len > 0; --len) crc = u16((crc << 8) ^ t[0][((crc >> 8) ^ *data++) & 255]);
     return crc;
 }
 

@@ -1,6 +1,8 @@
 // Cached callback class and per-call instance (see callback.h).
 #include "common/jni/callback.h"
 
+#include <pthread.h>
+
 namespace jni {
 
 bool clearException(JNIEnv* env) {
@@ -16,16 +18,35 @@ jmethodID findMethod(JNIEnv* env, jclass cls, const char* name, const char* sig)
     return m;
 }
 
+namespace {
+// Two threads binding for the first time make one class reference between them.
+pthread_mutex_t gFindOnce = PTHREAD_MUTEX_INITIALIZER;
+
+class FindOnce {
+public:
+    FindOnce() { pthread_mutex_lock(&gFindOnce); }
+    ~FindOnce() { pthread_mutex_unlock(&gFindOnce); }
+    FindOnce(const FindOnce&) = delete;
+    FindOnce& operator=(const FindOnce&) = delete;
+};
+
+Bind findClassOnce(jclass* cls, JNIEnv* env, const char* className) {
+    FindOnce guard;
+    if (*cls != nullptr) return Bind::kOk;
+    jclass local = env->FindClass(className);
+    if (clearException(env) || local == nullptr) return Bind::kNoClass;
+    auto global = static_cast<jclass>(env->NewGlobalRef(local));
+    env->DeleteLocalRef(local);
+    if (clearException(env) || global == nullptr) return Bind::kNoGlobalRef;
+    *cls = global;
+    return Bind::kOk;
+}
+}  // namespace
+
 Bind bindCallback(const CallbackRefs& refs, JNIEnv* env, const char* className) {
     *refs.env = env;
-    if (*refs.cls == nullptr) {
-        jclass local = env->FindClass(className);
-        if (clearException(env) || local == nullptr) return Bind::kNoClass;
-        auto global = static_cast<jclass>(env->NewGlobalRef(local));
-        env->DeleteLocalRef(local);
-        if (clearException(env) || global == nullptr) return Bind::kNoGlobalRef;
-        *refs.cls = global;
-    }
+    Bind found = findClassOnce(refs.cls, env, className);
+    if (found != Bind::kOk) return found;
     jmethodID ctor = findMethod(env, *refs.cls, "<init>", "()V");
     if (ctor == nullptr) return Bind::kNoCtor;
     jobject obj = env->NewObject(*refs.cls, ctor);

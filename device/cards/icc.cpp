@@ -101,6 +101,9 @@ TARVIX_API s32 sdkIccExchangeAPDU(u8 ucSlot, const u8* pucSend, u32 uiSendLen, u
     u32 timeout = cards::apduTimeout(pucSend, uiSendLen);
     const u8* apdu = pucSend;
     u32 apduLen = uiSendLen;
+    // The channel's counters move with every wrapped command: wrapping, exchange and unwrapping are
+    // one step, so another thread's command cannot come between them.
+    sp::LinkHold oneAtATime;
     const bool secure = channel::isOpen();
     u8 wrapped[channel::kWrapBuf];
     if (secure) {

@@ -52,6 +52,7 @@ private:
 // 115,200 bit/s).
 s32 twinCall(sp::Cmd c, const sp::Request& r, u32 timeoutMs) {
     if (!r.ok()) return SDK_PARAMERR;
+    sp::LinkHold oneAtATime;
     TwinSession session;
     if (session.openResult() != 0) return session.openResult();
     const u8 code[2] = {c.cls, c.num};

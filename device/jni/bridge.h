@@ -22,7 +22,8 @@
 //   up
 //     the host-channel callbacks, runs the body, logs "<name>() iRet =  %d\n", unlocks.
 //     Rules: kFull (lock + callbacks: every SP command), kLocal (lock only: UART/SPI raw access,
-//     timer, random, version, power and platform), kNoLock (sdkShowLog, sdkSysDelayMs,
+//     timer, random, version, power and platform), kCallbacks (callbacks without the lock:
+//     TarvixSysJni's contact-card methods), kNoLock (sdkShowLog, sdkSysDelayMs,
 //     openSerialPort, sdkQRScanConnect, fingerprint). Guards are declared inside the lambda, so
 //     inputs are released before the log line and the unlock.
 //   - Inputs: jni::InBytes (pinned, released with mode 0), jni::Utf; check a length argument with
@@ -62,12 +63,32 @@ enum Rule : unsigned {
     kCallbackBit = 2,
     kLocal = kLockBit,
     kFull = kLockBit | kCallbackBit,
+    kCallbacks = kCallbackBit,
 };
 
 inline constexpr std::size_t kOut = 1024;  // the bridge's usual output buffer
 
-// Host-channel set-up of the current call (host_channel.cpp): 0, or SDK_PARAMERR.
+// Host-channel set-up of the current call (host_channel_jni.cpp): 0, or SDK_PARAMERR.
 s32 callbackHandler(JNIEnv* env);
+
+// The calling thread's host-channel context for one entry point: set up on entry when bind is true,
+// and on exit the context of an outer entry point of the same thread (a host callback that called in)
+// handed back, so the outer call's next callback finds its own instance.
+class HostScope {
+public:
+    HostScope(JNIEnv* env, bool bind);
+    ~HostScope();
+    HostScope(const HostScope&) = delete;
+    HostScope& operator=(const HostScope&) = delete;
+    s32 result() const { return result_; }
+
+private:
+    JNIEnv* env_;
+    JNIEnv* outerEnv_;
+    jobject outerObj_;
+    bool bound_;
+    s32 result_ = 0;
+};
 
 // The convention around one entry point's body (a callable returning s32).
 template <class Body>
@@ -76,15 +97,20 @@ jint run(JNIEnv* env, Method method, Rule rule, Body&& body) {
         s32 locked = sdkProcessLock();
         if (locked != 0) return locked;
     }
-    s32 ret = (rule & kCallbackBit) != 0 ? callbackHandler(env) : 0;
-    if (ret == 0) ret = body();
+    s32 ret = 0;
+    {
+        HostScope host(env, (rule & kCallbackBit) != 0);
+        ret = host.result();
+        if (ret == 0) ret = body();
+    }
     sdkDebug("%s() iRet =  %d\n", method.name, static_cast<int>(ret));
     if ((rule & kLockBit) != 0) sdkProcessUnlock();
     return ret;
 }
 
-// TarvixSysJni's contact-card methods run without the process lock.
-inline Rule iccRule(Cls cls) { return cls == Cls::kSys ? kNoLock : kFull; }
+// TarvixSysJni's contact-card methods run without the process lock (their threads are kept apart by
+// the exchange itself); a host channel still needs its callbacks set up.
+inline Rule iccRule(Cls cls) { return cls == Cls::kSys ? kCallbacks : kFull; }
 // TarvixJni pins a key array only when its length is non-zero.
 inline bool pinIf(Cls cls, jint len) { return cls == Cls::kSys || len != 0; }
 // The second argument of sdkPedDukptGetOnlinePin as each class hands it to the library.

@@ -8,11 +8,13 @@
 #include "link/state.h"
 #include "tarvix/system.h"
 
+// The environment and the callback instance belong to the thread whose entry point bound them, so
+// a host callback uses those of the thread it runs on; the class is one for the process.
 extern "C" {
 extern SDK_CALLBACK_FUNC _gtCallBack;
-JNIEnv* _g_JNIEnv = nullptr;
+thread_local JNIEnv* _g_JNIEnv = nullptr;
 jclass _g_jclass = nullptr;
-jobject _g_jobject = nullptr;
+thread_local jobject _g_jobject = nullptr;
 }
 
 namespace jni {
@@ -94,14 +96,25 @@ void installCallbacks(jint mode) {
                                              : SDK_CALLBACK_FUNC{UsbSend, UsbRecvData};
 }
 
-// sdkSysInitialize and sdkSysInitializeNew after the class name is chosen.
-s32 initialize(JNIEnv* env, jint mode) {
-    if (isHostChannel(mode)) {
-        installCallbacks(mode);
-        s32 ret = callbackHandler(env);
-        if (ret != 0) return ret;
-    } else {
+// sdkSysInitialize and sdkSysInitializeNew with the class name they choose (null: the one set).
+// A host channel whose class cannot be bound leaves the class name and the callback table as they
+// were: the link that worked before goes on working, instead of every later call failing.
+s32 initialize(JNIEnv* env, jint mode, const char* className) {
+    if (!isHostChannel(mode)) {
+        if (className != nullptr) setClassName(className);
         proThreadInit();
+        return sdkSysInitialize(mode);
+    }
+    char keptName[kClassNameSize];
+    std::memcpy(keptName, gClassName, sizeof keptName);
+    const SDK_CALLBACK_FUNC keptTable = _gtCallBack;
+    if (className != nullptr) setClassName(className);
+    installCallbacks(mode);
+    s32 ret = callbackHandler(env);
+    if (ret != 0) {
+        std::memcpy(gClassName, keptName, sizeof gClassName);
+        _gtCallBack = keptTable;
+        return ret;
     }
     return sdkSysInitialize(mode);
 }
@@ -130,6 +143,19 @@ s32 callbackHandler(JNIEnv* env) {
     return SDK_PARAMERR;
 }
 
+HostScope::HostScope(JNIEnv* env, bool bind) : env_(env), outerEnv_(_g_JNIEnv), outerObj_(_g_jobject), bound_(bind) {
+    if (!bound_) return;
+    _g_jobject = nullptr;
+    result_ = callbackHandler(env);
+}
+
+HostScope::~HostScope() {
+    if (!bound_) return;
+    if (_g_jobject != nullptr && _g_jobject != outerObj_) env_->DeleteLocalRef(_g_jobject);
+    _g_JNIEnv = outerEnv_;
+    _g_jobject = outerObj_;
+}
+
 }  // namespace jni
 
 extern "C" {
@@ -140,20 +166,16 @@ s32 GetCallBackHandler(JNIEnv* env) { return jni::callbackHandler(env); }
 // The initialisation entry points take the process lock but set up the callbacks themselves;
 // their log line names the initialisation itself.
 JNI_ENTRY_LOGGED_AS(sdkSysInitialize, "sdkSysInit", (mode), jint mode) {
-    return jni::run(env, method, jni::kLocal, [&] {
-        if (cls == jni::Cls::kSys) jni::setClassName(jni::kSysClass);
-        return jni::initialize(env, mode);
-    });
+    return jni::run(env, method, jni::kLocal,
+                    [&] { return jni::initialize(env, mode, cls == jni::Cls::kSys ? jni::kSysClass : nullptr); });
 }
 
 JNI_ENTRY_LOGGED_AS(sdkSysInitializeNew, "sdkSysInit", (mode, jName), jint mode, jstring jName) {
     return jni::run(env, method, jni::kLocal, [&] {
-        if (jni::isHostChannel(mode)) {
-            jni::Utf name(env, jName);
-            if (!name.present()) return static_cast<s32>(SDK_PARAMERR);
-            jni::setClassName(name.c_str());
-        }
-        return jni::initialize(env, mode);
+        if (!jni::isHostChannel(mode)) return jni::initialize(env, mode, nullptr);
+        jni::Utf name(env, jName);
+        if (!name.present()) return static_cast<s32>(SDK_PARAMERR);
+        return jni::initialize(env, mode, name.c_str());
     });
 }
 

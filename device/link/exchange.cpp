@@ -2,12 +2,19 @@
 // received, the road closed on every path, whatever road the exchange takes.
 #include "link/exchange.h"
 
+#include "common/util/reentrant.h"
 #include "link/bus/usb_host.h"
 #include "link/device.h"
 #include "link/dump.h"
 #include "link/frame.h"
 
 namespace sp {
+namespace {
+common::ReentrantLock gLink;
+}  // namespace
+
+LinkHold::LinkHold() { gLink.lock(); }
+LinkHold::~LinkHold() { gLink.unlock(); }
 
 // Closes the road on every path, whatever its open gave.
 class RoadSession {
@@ -45,6 +52,7 @@ private:
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp) {
     rsp.setLength(0);
     if (!r.ok()) return SDK_PARAMERR;
+    LinkHold oneAtATime;
     WipeAfter wipe(r.isSecret());
     if (r.isSecret()) rsp.markSecret();
     SecretScope secret(r.isSecret());

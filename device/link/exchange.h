@@ -182,6 +182,19 @@ protected:
 };
 s32 exchangeOn(const Road& road, Cmd c, const Request& r, u32 timeoutMs, Response& rsp);
 
+// One exchange at a time inside the process, whatever the process lock does: exchangeOn holds this
+// from the road's open to its close, so a request and its answer (recovery included) are one step no
+// other thread enters. The thread holding it may take it again (a road that exchanges while it opens,
+// a host-channel callback that calls in). An operation whose steps around an exchange share state (a
+// secure channel's counters, the display's twin path) holds it across them.
+class LinkHold {
+public:
+    LinkHold();
+    ~LinkHold();
+    LinkHold(const LinkHold&) = delete;
+    LinkHold& operator=(const LinkHold&) = delete;
+};
+
 // Clears what a secret exchange leaves in the link's static buffers (both send frames, the USB
 // host library's staging buffer); exchangeOn calls it when a secret request has ended.
 void wipeLinkBuffers();

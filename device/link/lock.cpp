@@ -37,6 +37,44 @@ public:
     MutexGuard& operator=(const MutexGuard&) = delete;
 };
 
+// Threads of this process retrying for the lock. One that arrives while others retry takes its turn
+// behind them: a holder that lets go and takes the lock again at once would otherwise beat, every
+// time, a thread that looks only every 20 ms, and that thread's call would end in SDK_LOCKTIMEOUT.
+u32 gRetrying = 0;
+
+// One call's place among the retrying threads, from its first refusal (or deferral) to its end.
+class Retrying {
+public:
+    Retrying() = default;
+    ~Retrying() {
+        if (!in_) return;
+        MutexGuard guard;
+        --gRetrying;
+    }
+    Retrying(const Retrying&) = delete;
+    Retrying& operator=(const Retrying&) = delete;
+
+    // True when this call may try now: it retries already, its thread holds the lock, or no other
+    // thread retries. Otherwise it joins them and waits one pause first.
+    bool mayTry() {
+        MutexGuard guard;
+        if (in_ || gRetrying == 0 || (gLockFd >= 0 && pthread_equal(gHolder, pthread_self()))) return true;
+        enter();
+        return false;
+    }
+    void refused() {
+        MutexGuard guard;
+        if (!in_) enter();
+    }
+
+private:
+    void enter() {
+        ++gRetrying;
+        in_ = true;
+    }
+    bool in_ = false;
+};
+
 }  // namespace
 }  // namespace sp
 
@@ -87,12 +125,16 @@ TARVIX_API void closeShareIntDev(void) {
 }
 
 TARVIX_API s32 sdkProcessLock(void) {
+    sp::Retrying turn;
     for (int attempt = 0; attempt <= sp::kRetries; ++attempt) {
-        s32 r = openShareIntDev();
-        if (r == 0) return 0;
-        if (r == sp::kNodeAbsent) {
-            sdkDebug("sdkProcessLock: /dev/share_int_dev not found, skip lock\n");
-            return 0;
+        if (turn.mayTry()) {
+            s32 r = openShareIntDev();
+            if (r == 0) return 0;
+            if (r == sp::kNodeAbsent) {
+                sdkDebug("sdkProcessLock: /dev/share_int_dev not found, skip lock\n");
+                return 0;
+            }
+            turn.refused();
         }
         if (attempt < sp::kRetries) platform::sleepMs(sp::kRetryPauseMs);
     }

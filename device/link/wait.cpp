@@ -41,6 +41,11 @@ thread_local u32 tLastWaitMs = 0;
 
 // Real milliseconds to look for; patient is set when the test clock is to stand still after it.
 int testRealWaitMs(u32 waitMs, bool& patient) {
+    // A host that wrote every answer before the receive: a look at the descriptor, no real wait.
+    if (!platform::testclock::patient()) {
+        patient = false;
+        return 0;
+    }
     if (waitMs > tLastWaitMs) tPatientLeft = kTestPatientWaits;
     tLastWaitMs = waitMs;
     patient = tPatientLeft > 0;

@@ -11,6 +11,7 @@
 #include "nalvo/debug.h"
 #include "platform/platform.h"
 #include "tarvix/icc.h"
+#include "tarvix/link.h"
 #include "tarvix/rf.h"
 
 namespace emv {
@@ -122,9 +123,17 @@ s32 ExchangeApdu(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen) {
     if (viaHost && cmd::gHost != nullptr) {
         r = cmd::gHost(contactless, pucCmd, uiCmdLen, pucResp, &n);
     } else {
+        // Other processes talk to the same SP: each APDU is one period of the device library's
+        // process lock, which costs nothing when this thread holds it already (a host-bridge call).
         s32 got = 0;
-        r = contactless ? sdkRfExchangeAPDU(pucCmd, uiCmdLen, pucResp, &got)
-                        : sdkIccExchangeAPDU(cmd::kIccSlot, pucCmd, uiCmdLen, pucResp, &got);
+        r = sdkProcessLock();
+        if (r == 0) {
+            r = contactless ? sdkRfExchangeAPDU(pucCmd, uiCmdLen, pucResp, &got)
+                            : sdkIccExchangeAPDU(cmd::kIccSlot, pucCmd, uiCmdLen, pucResp, &got);
+            sdkProcessUnlock();
+        } else {
+            sdkPrintfDebug("APDU not sent: process lock %d\n", static_cast<int>(r));
+        }
         n = got > 0 ? static_cast<u32>(got) : 0;
     }
     sdkPrintfDebug("APDU time=%u\n", static_cast<unsigned>(cmd::elapsedMs(start)));

@@ -96,22 +96,28 @@ u8 anySw(const Apdu& a, u8* sw) {
     return EMV_CMD_OK;
 }
 
-// The EC balance a purchase-type GENERATE AC leaves in the issuer's PUT DATA of 9F79.
+// The EC balance a purchase-type GENERATE AC leaves in the issuer's scripts: the first command of a 72
+// template that is a PUT DATA of 9F79, its P1 P2 Lc data read as that object (a MAC may follow the
+// balance). The row holds whole 72 templates, each with its header.
 bool balanceFromScript() {
     if (!dict::present(ISSUER_SCRIPT2_72)) return false;
-    const u8* s = dict::value(ISSUER_SCRIPT2_72);
-    const std::size_t n = static_cast<std::size_t>(_gtDataDict[ISSUER_SCRIPT2_72].len);
-    bool found = false;
-    tlv::walk(s, n, [&](const tlv::Header& h, const u8* v) {
-        if (h.tag != 0x86) return true;
-        // CLA DA 9F 79 06 balance
-        if (h.len >= 5 + sizeof _gucBalance && v[1] == 0xDA && v[2] == 0x9F && v[3] == 0x79 &&
-            v[4] == sizeof _gucBalance) {
-            std::memcpy(_gucBalance, v + 5, sizeof _gucBalance);
-            found = true;
-        }
-        return false;
-    });
+    constexpr std::size_t kHead = 5;  // CLA INS P1 P2 Lc
+    bool seen = false, found = false;
+    tlv::walk(dict::value(ISSUER_SCRIPT2_72), static_cast<std::size_t>(_gtDataDict[ISSUER_SCRIPT2_72].len),
+              [&](const tlv::Header& t, const u8* tv) {
+                  if (t.tag != 0x72) return true;
+                  tlv::walk(tv, t.len, [&](const tlv::Header& h, const u8* v) {
+                      if (h.tag != 0x86 || h.len < kHead || v[1] != 0xDA || v[2] != 0x9F || v[3] != 0x79) return true;
+                      seen = true;
+                      const std::size_t lc = v[4];
+                      if (lc >= sizeof _gucBalance && lc <= h.len - kHead) {
+                          std::memcpy(_gucBalance, v + kHead, sizeof _gucBalance);
+                          found = true;
+                      }
+                      return false;
+                  });
+                  return !seen;
+              });
     return found;
 }
 

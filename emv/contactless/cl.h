@@ -24,6 +24,12 @@ void setArc(u8 a, u8 b);
 extern bool gShortCardData;
 // Per-transaction reset of the contactless state (exception-file mark, CVM flags).
 void resetTransaction();
+// What a new presentation of the card clears: a torn transaction that the card comes back to keeps its
+// exception-file look-up.
+void resetPresentation();
+// The exception-file look-up, once per transaction as soon as the PAN is known: 0, or -23 with the
+// result set to a decline when the card is on the file.
+s32 exceptionCheck();
 
 // Record reading with the contactless checks (slot readAppData).
 s32 readAppData();

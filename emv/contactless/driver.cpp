@@ -20,7 +20,12 @@ constexpr u8 kCtqOnlineIfExpired = 0x08;  // CTQ byte 1: an expired application 
 constexpr u8 kAipEmvMode = 0x80;          // AIP byte 2: the card supports the EMV mode
 
 s32 appSelect() {
-    cl::resetTransaction();
+    // The card coming back to a torn transaction continues it; any other selection starts one.
+    if (QPboc_FangbaFlag() != 0) {
+        cl::resetPresentation();
+    } else {
+        cl::resetTransaction();
+    }
     const s32 r = Entry_AppSlt();
     if (r != 0) return r;
     s32 f = Entry_FinalSelect();
@@ -33,19 +38,16 @@ s32 appInit() {
     while (r == cl::kNextCandidate) {
         s32 f = Entry_FinalSelect();
         while (f == cl::kNextCandidate) f = Entry_FinalSelect();
-        if (f != 0) return f;
-        r = QPboc_AppInit();
+        r = f != 0 ? f : QPboc_AppInit();
     }
-    if (r == 0 && cl::quickKernel() && _gucTransResult == EMV_TRANS_APPROVED && dict::present(PAN_5A)) {
-        // The same once-per-transaction lookup the record checks make.
-        const u8 seq = dict::firstByte(PAN_SEQ_5F34);
-        if (_gtEmvCallback.EmvCbSearchExceptionList(dict::value(PAN_5A), static_cast<u8>(_gtDataDict[PAN_5A].len),
-                                                    seq) == 0) {
-            _gucTransResult = EMV_TRANS_DECLINED;
-            return EMV_EXCEPTION_FILE;
-        }
+    // A failed initiation is a decline, whatever the card's GPO answer already said.
+    if (r != 0) {
+        _gucTransResult = EMV_TRANS_DECLINED;
+        return r;
     }
-    return r;
+    // The once-per-transaction look-up the record checks would make, done as soon as the GPO approved.
+    if (cl::quickKernel() && _gucTransResult == EMV_TRANS_APPROVED) return cl::exceptionCheck();
+    return 0;
 }
 
 const emv::cl::Kernels kKernels{appSelect, appInit, cl::readAppData, cl::offlineDataAuth};
@@ -67,7 +69,6 @@ s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
         _gucTransResult = EMV_TRANS_DECLINED;
         if (r == 0) r = EMV_GAC_ERR;
     }
-    if (cvmType != nullptr) *cvmType = cvm;
     if (_gucTransResult == EMV_TRANS_APPROVED) {
         cl::setArc('Y', '1');
     } else if (_gucTransResult == EMV_TRANS_ONLINE) {
@@ -83,6 +84,8 @@ s32 finish(s32 r, u8* balance, u8* result, u8* cvmType) {
         cl::setArc('Z', '1');
     }
     if (result != nullptr) *result = _gucTransResult;
+    // A tap that failed as a decline leaves no cardholder verification to perform.
+    if (cvmType != nullptr) *cvmType = r != 0 && _gucTransResult == EMV_TRANS_DECLINED ? 0 : cvm;
     if (cl::kernel() != EMV_CL_KERNEL_PAYPASS) {
         std::memset(_gtDataDict[TVR_95].pContent, 0, 5);
         std::memset(_gtDataDict[TSI_9B].pContent, 0, 2);

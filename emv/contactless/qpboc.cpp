@@ -91,17 +91,6 @@ s32 readOne(u8 sfiByte, u8 record, bool forAuth, bool lastOfAll) {
     return 0;
 }
 
-s32 exceptionCheck() {
-    if (gExceptionChecked || !dict::present(PAN_5A)) return 0;
-    gExceptionChecked = true;
-    const u8 seq = dict::firstByte(PAN_SEQ_5F34);
-    if (_gtEmvCallback.EmvCbSearchExceptionList(val(PAN_5A), static_cast<u8>(len(PAN_5A)), seq) == 0) {
-        _gucTransResult = 0x00;
-        return EMV_EXCEPTION_FILE;
-    }
-    return 0;
-}
-
 // YYMMDD compared byte by byte; a year of 50 or more is a 19xx year and so long past.
 s32 expiryCheck() {
     if (len(EXP_DATE_5F24) < 3) return 0;
@@ -115,7 +104,7 @@ s32 expiryCheck() {
 
 s32 afterRecord() {
     if (!cl::quickKernel()) return 0;
-    const s32 x = exceptionCheck();
+    const s32 x = cl::exceptionCheck();
     if (x != 0) return x;
     return expiryCheck();
 }
@@ -126,7 +115,22 @@ bool ctq(u8 byte, u8 bit) { return len(CTQ_9F6C) == 2 && (val(CTQ_9F6C)[byte] & 
 namespace cl {
 void resetTransaction() {
     gExceptionChecked = false;
-    gShortCardData = false;
+    resetPresentation();
+}
+
+void resetPresentation() { gShortCardData = false; }
+
+s32 exceptionCheck() {
+    if (gExceptionChecked || !dict::present(PAN_5A)) return 0;
+    gExceptionChecked = true;
+    // A restored pass skips GET PROCESSING OPTIONS: a sequence number that came with it is the saved one.
+    u8 seq = dict::firstByte(PAN_SEQ_5F34);
+    if (!dict::present(PAN_SEQ_5F34) && gFangba.ucFanbaFlg == 1 && gFangba.uiPanSeqLen > 0) seq = gFangba.ucPanSeq[0];
+    if (_gtEmvCallback.EmvCbSearchExceptionList(val(PAN_5A), static_cast<u8>(len(PAN_5A)), seq) == 0) {
+        _gucTransResult = 0x00;
+        return EMV_EXCEPTION_FILE;
+    }
+    return 0;
 }
 
 s32 readAppData() {

@@ -193,12 +193,13 @@ constexpr DataDictEntry makeEntry(std::size_t i) {
     return DataDictEntry{d.index, d.source, d.lenType, d.format, d.fixLen, d.initLen, {0, 0, 0, 0}, d.tag, 1, content};
 }
 
-constexpr std::array<std::size_t, kRows> makeCapacities() {
-    std::array<std::size_t, kRows> c{};
-    for (std::size_t i = 0; i < kRows; ++i) c[i] = kDefs[i].hold == Hold::None ? 0 : kDefs[i].buffer;
+constexpr std::array<u16, kRows> makeCapacities() {
+    std::array<u16, kRows> c{};
+    for (std::size_t i = 0; i < kRows; ++i) c[i] = kDefs[i].hold == Hold::None ? 0 : static_cast<u16>(kDefs[i].buffer);
     return c;
 }
-constexpr auto kCapacity = makeCapacities();
+static_assert(maxBuffer() <= 0xFFFF, "row capacities are kept in 16 bits");
+constexpr std::array<u16, kRows> kRowCapacity = makeCapacities();
 constexpr auto kBounds = makeBounds();
 
 // Card objects that a later record may legitimately repeat.
@@ -216,17 +217,7 @@ bool mayRepeat(u32 tag) {
     }
 }
 
-std::size_t capacity(u8 index) { return index < kRows ? kCapacity[index] : 0; }
-
 namespace {
-// Rows by their starting tag in an open-addressed table (row + 1, 0 empty), filled in row order so
-// that of two rows with one tag the first is met first: one or two probes instead of a scan of every row.
-constexpr std::size_t kTagSlots = 512;
-constexpr std::size_t tagSlot(u32 tag) { return (tag * 2654435761u) >> 23; }
-struct TagSlot {
-    u32 tag;
-    u8 rowPlus1;
-};
 constexpr std::array<TagSlot, kTagSlots> makeTagIndex() {
     std::array<TagSlot, kTagSlots> idx{};
     for (std::size_t i = 0; i < kRows; ++i) {
@@ -236,31 +227,11 @@ constexpr std::array<TagSlot, kTagSlots> makeTagIndex() {
     }
     return idx;
 }
-constexpr auto kTagIndex = makeTagIndex();
 static_assert(kRows < kTagSlots / 2 && kRows < 255, "the tag table keeps free slots and byte-sized rows");
-
-// Rows whose tag was changed at run time; renameRow keeps this list, so the index stays true.
-constexpr std::size_t kRenamedMax = 32;
+}  // namespace
+constexpr std::array<TagSlot, kTagSlots> kTagIndex = makeTagIndex();
 u8 gRenamed[kRenamedMax];
 std::size_t gRenamedNum = 0;
-}  // namespace
-
-int findRow(u32 tag) {
-    int best = -1;
-    for (std::size_t i = 0; i < gRenamedNum; ++i) {
-        const u8 r = gRenamed[i];
-        if (_gtDataDict[r].tag == tag && (best < 0 || r < best)) best = r;
-    }
-    // A row still counts only while it holds the tag it started with.
-    for (std::size_t k = tagSlot(tag); kTagIndex[k].rowPlus1 != 0; k = (k + 1) % kTagSlots) {
-        if (kTagIndex[k].tag != tag) continue;
-        const u8 r = static_cast<u8>(kTagIndex[k].rowPlus1 - 1);
-        if (_gtDataDict[r].tag != tag) continue;
-        if (best < 0 || r < best) best = r;
-        break;
-    }
-    return best;
-}
 
 bool renameRow(u8 index, u32 tag) {
     if (index >= kRows) return false;
@@ -271,13 +242,6 @@ bool renameRow(u8 index, u32 tag) {
         gRenamed[gRenamedNum++] = index;
     }
     _gtDataDict[index].tag = tag;
-    return true;
-}
-
-bool store(u8 index, const u8* data, std::size_t len) {
-    if (index >= kRows || _gtDataDict[index].pContent == nullptr || len > kCapacity[index]) return false;
-    if (len > 0) std::memmove(_gtDataDict[index].pContent, data, len);
-    _gtDataDict[index].len = static_cast<s32>(len);
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The kernel's data dictionary: one row per EMV data object, the value pool, the bounds table,
 // the side stores, and the index constants every processing step addresses rows by.
 #pragma once
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "data/dict_rows.h"
 #include "nalvo/emv_tlv.h"
@@ -78,17 +80,52 @@ extern u8 _gucICCDynamicData[300];
 extern u8 _gucICCDynamicDataLen;
 
 namespace dict {
-// Size of the row's buffer (0 for rows without one); no write may pass it.
-std::size_t capacity(u8 index);
-// First row holding the tag, or -1.
-int findRow(u32 tag);
+// Size of each row's buffer (0 for rows without one); no write may pass it.
+extern const std::array<u16, kRows> kRowCapacity;
+inline std::size_t capacity(u8 index) { return index < kRows ? kRowCapacity[index] : 0; }
+// Rows by their starting tag in an open-addressed table (row + 1, 0 empty), filled in row order so
+// that of two rows with one tag the first is met first: one or two probes instead of a scan of every
+// row. Rows whose tag was changed at run time are listed apart (renameRow keeps the list).
+struct TagSlot {
+    u32 tag;
+    u8 rowPlus1;
+};
+inline constexpr std::size_t kTagSlots = 512;
+inline constexpr std::size_t tagSlot(u32 tag) { return (tag * 2654435761u) >> 23; }
+extern const std::array<TagSlot, kTagSlots> kTagIndex;
+inline constexpr std::size_t kRenamedMax = 32;
+extern u8 gRenamed[kRenamedMax];
+extern std::size_t gRenamedNum;
+
+// First row holding the tag, or -1. Inline: every parsed object and DOL entry looks its row up.
+inline int findRow(u32 tag) {
+    int best = -1;
+    for (std::size_t i = 0; i < gRenamedNum; ++i) {
+        const u8 r = gRenamed[i];
+        if (_gtDataDict[r].tag == tag && (best < 0 || r < best)) best = r;
+    }
+    // A row still counts only while it holds the tag it started with.
+    for (std::size_t k = tagSlot(tag); kTagIndex[k].rowPlus1 != 0; k = (k + 1) % kTagSlots) {
+        if (kTagIndex[k].tag != tag) continue;
+        const u8 r = static_cast<u8>(kTagIndex[k].rowPlus1 - 1);
+        if (_gtDataDict[r].tag != tag) continue;
+        if (best < 0 || r < best) best = r;
+        break;
+    }
+    return best;
+}
 // Gives a row another tag (9F66 read as FF66 by a kernel, say). Every run-time rename goes through here
 // so that findRow's index stays true; false for a bad row or when 32 rows are already renamed.
 bool renameRow(u8 index, u32 tag);
 // 50, 5F28, 5F34, 9F50, 9F5D, 9F79: a repeat replaces the value instead of failing the parse.
 bool mayRepeat(u32 tag);
 // Stores len bytes as the row's value; false (row unchanged) when it has no buffer or they do not fit.
-bool store(u8 index, const u8* data, std::size_t len);
+inline bool store(u8 index, const u8* data, std::size_t len) {
+    if (index >= kRows || _gtDataDict[index].pContent == nullptr || len > kRowCapacity[index]) return false;
+    if (len > 0) std::memmove(_gtDataDict[index].pContent, data, len);
+    _gtDataDict[index].len = static_cast<s32>(len);
+    return true;
+}
 inline bool present(u8 index) { return _gtDataDict[index].len > 0; }
 inline const u8* value(u8 index) { return _gtDataDict[index].pContent; }
 // First value byte, 0 when absent.

@@ -8,62 +8,12 @@
 #include "nalvo/errors.h"
 
 namespace tlv {
-namespace {
-constexpr std::size_t kMaxTagBytes = 4;
-constexpr u8 kTagMoreBytes = 0x1F;
-constexpr u8 kTagNextByte = 0x80;
-constexpr u8 kLenLong = 0x80;
-constexpr u8 kLenOneByte = 0x81;
-constexpr u8 kLenTwoBytes = 0x82;
-}  // namespace
-
-bool decodeHeader(const u8* p, std::size_t avail, Header* out) {
-    if (avail == 0) return false;
-    std::size_t at = 0;
-    u32 tag = p[at++];
-    if ((tag & kTagMoreBytes) == kTagMoreBytes) {
-        u8 b = 0;
-        do {
-            if (at >= avail || at >= kMaxTagBytes) return false;
-            b = p[at++];
-            tag = (tag << 8) | b;
-        } while (b & kTagNextByte);
-    }
-    if (at >= avail) return false;
-    const u8 first = p[at++];
-    u32 len = 0;
-    if (first < kLenLong) {
-        len = first;
-    } else if (first == kLenLong) {
-        len = 0;  // indefinite form read as empty
-    } else if (first == kLenOneByte) {
-        if (at + 1 > avail) return false;
-        len = p[at++];
-    } else if (first == kLenTwoBytes) {
-        if (at + 2 > avail) return false;
-        len = (static_cast<u32>(p[at]) << 8) | p[at + 1];
-        at += 2;
-    } else {
-        return false;
-    }
-    out->tag = tag;
-    out->len = len;
-    out->headLen = static_cast<u32>(at);
-    out->constructed = isConstructed(tag);
-    return true;
-}
-
 bool isConstructed(u32 tag) {
     u32 first = tag;
     while (first > 0xFF) first >>= 8;
     return (first & 0x20) != 0;
 }
 
-bool isProprietary(u32 tag) {
-    if (tag == 0xDF4B) return false;
-    if (tag <= 0xFF) return (tag & 0xC0) == 0xC0;
-    return (tag & 0xC000) == 0xC000;
-}
 DolSearch findInDol(const u8* dol, std::size_t len, u32 tag) {
     std::size_t at = 0;
     while (at < len) {

@@ -15,11 +15,54 @@ struct Header {
 
 // Decodes the tag and length field at p without reading past avail bytes. False for a tag above
 // four bytes, a malformed length field, or a header cut short. The value is not checked against avail.
-bool decodeHeader(const u8* p, std::size_t avail, Header* out);
+// Inline: every parsed object and every DOL entry passes here.
+inline bool decodeHeader(const u8* p, std::size_t avail, Header* out) {
+    constexpr std::size_t kMaxTagBytes = 4;
+    constexpr u8 kTagMoreBytes = 0x1F, kTagNextByte = 0x80, kConstructed = 0x20;
+    constexpr u8 kLenLong = 0x80, kLenOneByte = 0x81, kLenTwoBytes = 0x82;
+    if (avail == 0) return false;
+    std::size_t at = 0;
+    const u8 lead = p[at++];
+    u32 tag = lead;
+    if ((tag & kTagMoreBytes) == kTagMoreBytes) {
+        u8 b = 0;
+        do {
+            if (at >= avail || at >= kMaxTagBytes) return false;
+            b = p[at++];
+            tag = (tag << 8) | b;
+        } while (b & kTagNextByte);
+    }
+    if (at >= avail) return false;
+    const u8 first = p[at++];
+    u32 len = 0;
+    if (first < kLenLong) {
+        len = first;
+    } else if (first == kLenLong) {
+        len = 0;  // indefinite form read as empty
+    } else if (first == kLenOneByte) {
+        if (at + 1 > avail) return false;
+        len = p[at++];
+    } else if (first == kLenTwoBytes) {
+        if (at + 2 > avail) return false;
+        len = (static_cast<u32>(p[at]) << 8) | p[at + 1];
+        at += 2;
+    } else {
+        return false;
+    }
+    out->tag = tag;
+    out->len = len;
+    out->headLen = static_cast<u32>(at);
+    out->constructed = (lead & kConstructed) != 0;  // the first tag byte's bit
+    return true;
+}
 // Bit 6 of the first tag byte.
 bool isConstructed(u32 tag);
 // Private-class tag as the parser treats it (DF4B excepted).
-bool isProprietary(u32 tag);
+inline bool isProprietary(u32 tag) {
+    if (tag == 0xDF4B) return false;
+    if (tag <= 0xFF) return (tag & 0xC0) == 0xC0;
+    return (tag & 0xC000) == 0xC000;
+}
 enum class DolSearch { Found, Absent, Malformed };
 // Looks for a tag among the (tag, length) entries of a DOL.
 DolSearch findInDol(const u8* dol, std::size_t len, u32 tag);

@@ -13,10 +13,13 @@
 // class was called) and `method` (the name its log line carries: the method's own).
 // EMV_JNI_LOGGED_AS(RET, name, logged, ...) is EMV_JNI for an entry whose log line names another
 // function. Inside the body:
-//   - emvjni::run logs "<name>() iRet =  %d\n"; emvjni::runHost first binds the host context
-//     (GetCallBackHandler; its -2 is returned without running the body), wipes PIN material left
-//     from an earlier call, and releases the context when the body ends. Neither takes a lock:
-//     the host runs one kernel entry point at a time.
+//   - emvjni::run logs "<name>() iRet =  %d\n"; emvjni::runHost, for the entry points that run a
+//     flow and call back, first waits for any other thread's flow to end (the flows share the
+//     kernel's transaction state; the same thread, calling from inside a callback, goes on at once),
+//     binds the calling thread's host context (GetCallBackHandler; its -2 is returned without running
+//     the body), wipes PIN material left from an earlier call, and releases the context when the body
+//     ends. emvjni::run takes no lock, so a thread reading a tag is never held up by a transaction
+//     waiting for its host.
 //   - Inputs and outputs use the guards of common/jni: a length argument is checked against its
 //     array (InBytes::holds) and refused with the argument error before anything runs.
 //
@@ -28,6 +31,7 @@
 #include "common/jni/callback.h"
 #include "common/jni/guards.h"
 #include "common/lib_copy.h"
+#include "common/util/reentrant.h"
 #include "nalvo/debug.h"
 #include "nalvo/errors.h"
 #include "tarvix/types.h"
@@ -50,6 +54,8 @@ struct HostContext {
 };
 s32 bindHost(JNIEnv* env, HostContext* outer);
 void releaseHost(const HostContext& outer);
+// Held by runHost for the whole of a flow.
+common::ReentrantLock& flows();
 
 template <class Body>
 s32 run(jni::Method method, Body&& body) {
@@ -60,6 +66,7 @@ s32 run(jni::Method method, Body&& body) {
 
 template <class Body>
 s32 runHost(JNIEnv* env, jni::Method method, Body&& body) {
+    common::Hold flow(flows());
     HostContext outer{};
     s32 ret = bindHost(env, &outer);
     if (ret == 0) ret = body();

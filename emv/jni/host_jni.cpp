@@ -12,6 +12,7 @@
 #include "jni/fields_jni.h"
 #include "nalvo/crypto.h"
 #include "nalvo/emv_cmd.h"
+#include "nalvo/emv_defaults.h"
 #include "nalvo/emv_host.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
@@ -22,9 +23,11 @@
 u8 _gucPinBlock[kPinBlockLen];
 char FILE_PATH[128] = "/sdcard/";
 
-JNIEnv* _g_JNIEnv;
+// The environment and the callback instance belong to the thread that bound them: a callback uses
+// those of the thread it runs on, never another thread's. The class is one for the process.
+thread_local JNIEnv* _g_JNIEnv;
 jclass _g_jclass;
-jobject _g_jobject;
+thread_local jobject _g_jobject;
 
 namespace {
 
@@ -47,8 +50,11 @@ Init gInit = Init::kNotRun;
 
 jni::CallbackRefs refs() { return jni::CallbackRefs{&_g_JNIEnv, &_g_jclass, &_g_jobject}; }
 
-// The context a Java callback runs in, or null outside an entry point; clears an exception left
-// by an earlier call so that no JNI call is made with one pending.
+// Flows run one at a time per process; see runHost.
+common::ReentrantLock gFlows;
+
+// The context a Java callback runs in, or null outside an entry point on this thread; clears an
+// exception left by an earlier call so that no JNI call is made with one pending.
 JNIEnv* hostEnv() {
     if (_g_JNIEnv == nullptr || _g_jobject == nullptr) return nullptr;
     jni::clearException(_g_JNIEnv);
@@ -262,13 +268,8 @@ void EmvCoreInit(void) {
         gInit = Init::kFailed;
         return;
     }
-    const EmvCallback table = {
-        GetAppListNum, LoadAppListByIndex, GetCapkNum,     LoadCapkByRIDCAPKIndex,
-        LoadRevocList, ExchangeApdu,       GetRand,        SearchExceptionList,
-        ReSwipeCard,   ControlLedAndBeep,  SelApp,         ShowHint,
-        InputPIN,      CertVerify,         GetSumLogByPAN, ReferProc,
-        AdviceProc,
-    };
+    EmvCallback table;
+    EmvGetDefaultCallbacks(&table);
     sdkEmvSetCallBackFunc(&table);
     cmd::setHostExchange(hostExchange);
     gInit = Init::kDone;
@@ -283,6 +284,8 @@ void EmvCoreInit(void) {
 namespace emvjni {
 
 bool coreInitFailed() { return gInit == Init::kFailed; }
+
+common::ReentrantLock& flows() { return gFlows; }
 
 void wipePinBlock() { crypto::wipe(_gucPinBlock, sizeof _gucPinBlock); }
 

@@ -14,7 +14,8 @@ s32 sdkEmvBalanceQuery(u8 ucKernelType, u8* pucBalance) {
     if (pucBalance == nullptr) return EMV_ARG_ERR;
     std::memset(pucBalance, 0, 6);
     services::clearTransRecord(ucKernelType, reinterpret_cast<const u8*>("\x01\x01\x01"));
-    if (ucKernelType != EMV_KERNEL_CONTACT) std::memcpy(_gtEmvTransParam.ucReaderTTQ, "\x26\x00\x00\x80", 4);
+    // Whichever kernel asks, the enquiry's record carries the reader's TTQ.
+    std::memcpy(_gtEmvTransParam.ucReaderTTQ, "\x26\x00\x00\x80", 4);
     s32 r = sdkEmvAppSelect(ucKernelType);
     u8 body[EMV_CMD_BODY_MAX];
     u32 len = 0;

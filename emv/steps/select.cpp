@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cmd/apdu.h"
+#include "cmd/commands.h"
 #include "common/util/convert.h"
 #include "data/dict.h"
 #include "data/params.h"
@@ -43,6 +44,13 @@ u8 gBody[EMV_CMD_BODY_MAX];
 u32 gBodyLen;
 
 u16 swOf(const u8* s) { return static_cast<u16>((s[0] << 8) | s[1]); }
+
+// An application SELECT's status word as selection judges it: while the card's transaction log is read,
+// a blocked application (62 83) still shows its log, so it is selected like one that answered 90 00.
+u16 appSelectSw(const u8* s) {
+    const u16 sw = swOf(s);
+    return sw == kSwBlocked && _gucIsReadTransLog == 1 ? kSwOk : sw;
+}
 
 bool exactFci(const u8* body, u32 len) {
     tlv::Header h{};
@@ -390,7 +398,7 @@ s32 SelectListAID(void) {
             ClearADFEntry();
             const u8 r = EmvSelect(0x04, p2, rec.ucAID, rec.ucAIDLen, &gBodyLen, gBody, s);
             if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
-            const u16 sw = swOf(s);
+            const u16 sw = appSelectSw(s);
             bool ok = false;
             if (sw == kSwBlocked) {
                 ClearADFEntry();
@@ -544,7 +552,7 @@ s32 FinalSelect(void) {
         u8 s[2] = {};
         const u8 r = EmvSelect(0x04, 0x00, aid, aidLen, &gBodyLen, gBody, s);
         if (r == EMV_CMD_EXCHANGE) return EMV_EXCHANGE_ERR;
-        gLastFinalSw = swOf(s);
+        gLastFinalSw = appSelectSw(s);
         const bool a5 = dict::present(FCI_PROP_TEMPLATE_A5);
         if (r == EMV_CMD_OK && dict::present(PDOL_9F38) && a5 &&
             !topLevelHas(dict::value(FCI_PROP_TEMPLATE_A5), static_cast<u32>(_gtDataDict[FCI_PROP_TEMPLATE_A5].len),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/tlv.h"
+#include "nalvo/debug.h"
 #include "nalvo/emv_tlv.h"
 #include "store/param_fields.h"
 #include "store/store.h"
@@ -18,9 +19,11 @@ class HostList {
 public:
     HostList(const u8* data, u32 len) : data_(data), len_(len) {}
 
-    s32 check() const {
+    s32 check(const char* loader) const {
         if (data_ == nullptr || len_ == 0 || len_ > EMV_PARAM_LIST_MAX) return EMV_PARAM_ARG_ERR;
-        return tlv::walk(data_, len_, [](const tlv::Header&, const u8*) { return true; }) ? 0 : EMV_PARAM_FORMAT_ERR;
+        if (tlv::walk(data_, len_, [](const tlv::Header&, const u8*) { return true; })) return 0;
+        sdkPrintfDebug("%s: the list of %u bytes is not whole TLV objects\n", loader, static_cast<unsigned>(len_));
+        return EMV_PARAM_FORMAT_ERR;
     }
 
     // First object with the tag; false when absent.
@@ -93,10 +96,27 @@ bool take(const HostList& l, const param::Field& f, u8* rec) {
     return true;
 }
 
+// The debug line that names the refused value: a -9 alone does not say which of a dozen tags it was.
+void logRefused(const char* loader, const HostList& l, const param::Field& f) {
+    const u8* v = nullptr;
+    u32 n = 0;
+    l.find(f.tag, &v, &n);
+    if (f.in == param::Form::kAsciiDate) {
+        sdkPrintfDebug("%s: tag %X refused: %u bytes, 8 ASCII digits YYYYMMDD expected\n", loader,
+                       static_cast<unsigned>(f.tag), static_cast<unsigned>(n));
+    } else {
+        sdkPrintfDebug("%s: tag %X refused: %u bytes, at most %u expected\n", loader, static_cast<unsigned>(f.tag),
+                       static_cast<unsigned>(n), static_cast<unsigned>(f.width));
+    }
+}
+
 // Every field the table imports; false at the first value a field cannot hold.
-bool takeAll(const HostList& l, param::Table t, void* rec) {
+bool takeAll(const char* loader, const HostList& l, param::Table t, void* rec) {
     for (std::size_t i = 0; i < t.count; ++i) {
-        if (!take(l, t.rows[i], static_cast<u8*>(rec))) return false;
+        if (!take(l, t.rows[i], static_cast<u8*>(rec))) {
+            logRefused(loader, l, t.rows[i]);
+            return false;
+        }
     }
     return true;
 }
@@ -177,10 +197,10 @@ private:
 extern "C" {
 s32 UpdateAidParam(const u8* pucTlv, u32 uiLen) {
     const HostList l(pucTlv, uiLen);
-    if (const s32 r = l.check(); r != 0) return r;
+    if (const s32 r = l.check(__func__); r != 0) return r;
     EmvAppListRec app;
     std::memset(&app, 0, sizeof app);
-    if (!takeAll(l, param::appFields(), &app)) return EMV_PARAM_FORMAT_ERR;
+    if (!takeAll(__func__, l, param::appFields(), &app)) return EMV_PARAM_FORMAT_ERR;
     u32 index = 0;
     const u32 found = FindAppListRec(app.ucAID, app.ucAIDLen, &index);
     return replaceOrAppend(found, EMV_STORE_NO_APP, index, &app, UpdateAppListRecFile, SaveAppListRecFile);
@@ -188,10 +208,10 @@ s32 UpdateAidParam(const u8* pucTlv, u32 uiLen) {
 
 s32 UpdateCapkParam(const u8* pucTlv, u32 uiLen) {
     const HostList l(pucTlv, uiLen);
-    if (const s32 r = l.check(); r != 0) return r;
+    if (const s32 r = l.check(__func__); r != 0) return r;
     EmvCapkRec key;
     std::memset(&key, 0, sizeof key);
-    if (!takeAll(l, param::capkFields(), &key)) return EMV_PARAM_FORMAT_ERR;
+    if (!takeAll(__func__, l, param::capkFields(), &key)) return EMV_PARAM_FORMAT_ERR;
     u32 index = 0;
     const u32 found = FindCapkRec(key.rid, key.ucIndex, &index);
     return replaceOrAppend(found, EMV_STORE_NO_CAPK, index, &key, UpdateCapkFileRec, SaveCapkRecFile);
@@ -199,10 +219,10 @@ s32 UpdateCapkParam(const u8* pucTlv, u32 uiLen) {
 
 s32 UpdateRevocationList(const u8* pucTlv, u32 uiLen) {
     const HostList l(pucTlv, uiLen);
-    if (const s32 r = l.check(); r != 0) return r;
+    if (const s32 r = l.check(__func__); r != 0) return r;
     RevocationListRec rec;
     std::memset(&rec, 0, sizeof rec);
-    if (!takeAll(l, param::revocationFields(), &rec)) return EMV_PARAM_FORMAT_ERR;
+    if (!takeAll(__func__, l, param::revocationFields(), &rec)) return EMV_PARAM_FORMAT_ERR;
     return static_cast<s32>(SaveRevocationListRecFile(&rec));
 }
 

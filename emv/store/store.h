@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "nalvo/emv_store.h"
+#include "store/lookups.h"
 
 extern EmvAppListRec Gram_EmvAppList[EMV_APP_LIST_MAX];
 extern u8 EmvAppListIndex;
@@ -22,10 +23,4 @@ s32 LoadCapkByIndex(s32 siIndex, EmvCapkRec* ptCapk);
 s32 LoadRevocList(const u8* pucRid, u8 ucIndex, const u8* pucCertSerial);
 s32 SearchExceptionList(const u8* pucPan, u8 ucPanLen, u8 ucPanSeq);
 }
-
-namespace store {
-inline constexpr std::size_t kRidLen = 5;
-inline constexpr std::size_t kCapkChecksumLen = 20;
-// SHA-1 of RID, index, modulus and exponent into out (20 bytes); false for lengths beyond their fields.
-bool capkChecksum(const EmvCapkRec& key, u8* out);
-}  // namespace store
+// store::kRidLen, store::kCapkChecksumLen and store::capkChecksum come with lookups.h.

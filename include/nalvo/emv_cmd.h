@@ -4,9 +4,9 @@
  * otherwise; 255 is always "the exchange failed" (slot failure, no status word, or a body above
  * EMV_CMD_BODY_MAX). */
 #pragma once
-/* The kernel takes no lock. Steps that reach the card through the default exchange callback
- * (sdkIccExchangeAPDU, sdkRfExchangeAPDU) expect the caller to hold the device library's process lock
- * (sdkProcessLock, tarvix/link.h) when another process may use the SP. */
+/* The kernel's steps take no lock of their own: run one flow at a time. The default exchange callback
+ * takes the device library's process lock (sdkProcessLock, tarvix/link.h) around each APDU it sends
+ * through sdkIccExchangeAPDU or sdkRfExchangeAPDU; a caller that holds it already loses nothing. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
@@ -63,8 +63,11 @@ TARVIX_API u8 DirectSendToCard(const u8* pucScript86, u32 uiLen);
 /* Splits a format 1 GPO value into AIP (82) and AFL (94). */
 TARVIX_API u8 DispartGPOResponse(u32 uiLen, const u8* pucValue);
 
-/* Default slot 5: the device library's contact or contactless exchange (or the host's, see
- * emv/cmd/exchange.h). pucResp holds EMV_APDU_RSP_MAX bytes. 0, or -1. */
+/* Default slot 5: the device library's contact (slot 0) or contactless exchange, chosen by the
+ * transaction's kernel type; with ucUseCallBackApdu (or ucNativeNfcActive for a tap) the Java app's
+ * channel instead (EmvTransmit, emv_host.h). Each APDU to the device library is one period of its process
+ * lock. pucResp holds EMV_APDU_RSP_MAX
+ * bytes. 0, or -1. */
 TARVIX_API s32 ExchangeApdu(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen);
 /* Default slot 6: uiCount bytes from the OS generator; -2 (nothing usable written) when it fails. */
 TARVIX_API s32 GetRand(u8* pucOut, u32 uiCount);

@@ -8,7 +8,10 @@
 
 TARVIX_BEGIN_DECLS
 
-/* Initialises the device library (sdkSysInit) and, when it answered, registers the seventeen defaults. */
+/* Initialises the device library (sdkSysInit) and, when it answered, registers the seventeen defaults
+ * (the table of EmvGetDefaultCallbacks, nalvo/emv_defaults.h). It returns nothing: checkDevice()
+ * (tarvix/system.h) is 1 afterwards when the device initialised and the defaults are in place, 0 when not
+ * (sdkSysInit's reason is in the debug log). It talks to the SP: hold the process lock around it. */
 TARVIX_API void EmvCoreInit(void);
 
 /* A contactless APDU through the host's "sdkEmvTransmit" (pucResp holds EMV_APDU_RSP_MAX bytes): 0 with the
@@ -19,9 +22,11 @@ TARVIX_API void EmvCoreInit(void);
 TARVIX_API s32 EmvTransmit(const u8* pucCmd, u32 uiCmdLen, u8* pucResp, u32* puiRespLen);
 /* Slot 10: the host's choice among the names (an index, or negative to cancel); -2 without the host method. */
 TARVIX_API s32 SelApp(s32 siLanguage, const char* const* ppcAppNames, s32 siNum);
-/* Slot 12: PIN kind 0 online (8-byte PIN block out), 1 offline plaintext (8-byte ISO 9564 format 2 block
- * out), 2 offline enciphered (as long as the ICC key's modulus, which must be 25 to 248 bytes). The host's
- * non-zero answer is returned; -2 without the host method; -7 when the PIN material or key is unusable. */
+/* Slot 12: the Java app's onInputPin answer (its sdkEmvSetPinBlock material) in the form of the kind (see
+ * EmvCbInputPIN, emv_param.h): kind 0 online, the host's 8-byte PIN block as it is; kind 1 offline
+ * plaintext, the host's 4 to 12 ASCII digits as an ISO 9564 format 2 block; kind 2 offline enciphered, that
+ * block enciphered with the ICC key (modulus 25 to 248 bytes). The host's non-zero answer is returned; -2
+ * without the host method; -7 when the PIN material or key is unusable. */
 TARVIX_API s32 InputPIN(u8 ucKind, const u8* pucChallenge, const void* pvIccPinKey, u8* pucPinData);
 /* Slot 13: the host checks the cardholder ID (9F62, 9F61: -9 when absent, empty or not printable ASCII). */
 TARVIX_API s32 CertVerify(void);

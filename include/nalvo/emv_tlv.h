@@ -54,7 +54,9 @@ TARVIX_API u32 sdkEmvPackageTLV(u32 uiTag, const u8* pucValue, u32 uiLen, u8* pu
  * pucOut must hold uiLen bytes. */
 TARVIX_API u8 GetBER_TLVByTag(u32 uiLen, const u8* pucResp, u32 uiTag, u32* puiOutLen, u8* pucOut);
 
-/* Builds the data a DOL asks for into the DOL's row; see the result bits in emv/data/dol.h. */
+/* Builds the data a DOL asks for into the DOL's row. Result bits: 0 built; 0x01 the DOL is undecodable,
+ * asks more than its row holds, or the tag names no DOL (for the DDOL also: no 9F37 in it); 0x80 the
+ * amount (9F02 / 81) is empty; 0x40 the other amount (9F03 / 9F04) is empty in a cashback. */
 TARVIX_API u8 buildDOL(u32 uiDolTag);
 TARVIX_API u8 Buildcdol1(void);
 /* TC hash (98) for CDOL1 (1) or CDOL2 (2) when that CDOL lists it. */

@@ -5,9 +5,9 @@
  * online exchange, sdkEmvSeparateOnlineResp and sdkEmvOnlineProcessing.
  * Results: 0 or a negative kernel result (see the kernel's result codes). */
 #pragma once
-/* The kernel takes no lock. Steps that reach the card through the default exchange callback
- * (sdkIccExchangeAPDU, sdkRfExchangeAPDU) expect the caller to hold the device library's process lock
- * (sdkProcessLock, tarvix/link.h) when another process may use the SP. */
+/* The kernel's steps take no lock of their own: run one flow at a time. The default exchange callback
+ * takes the device library's process lock (sdkProcessLock, tarvix/link.h) around each APDU it sends
+ * through sdkIccExchangeAPDU or sdkRfExchangeAPDU; a caller that holds it already loses nothing. */
 #include "tarvix/types.h"
 
 TARVIX_BEGIN_DECLS
@@ -18,8 +18,9 @@ TARVIX_BEGIN_DECLS
 #define EMV_TRACK2_TEXT_MAX 40 /* sdkEmvGetTrack2AndPAN: Track 2 text and NUL */
 #define EMV_PAN_TEXT_MAX 21    /* PAN text and NUL */
 
-/* Transaction start and application selection: -2 a callback slot empty, -13 invalid transaction
- * date, -14 no CA key or application configured, -1, -3, -4, -5, -6, -9, or the cardholder's cancel. */
+/* Transaction start and application selection (the card already reset, see EmvTrans): -2 a callback slot empty, -13
+ * invalid transaction date, -14 no CA key or application configured, -1, -3, -4, -5, -6, -9, or the cardholder's
+ * cancel. */
 TARVIX_API s32 sdkEmvAppSelect(u8 ucKernelType);
 /* GET PROCESSING OPTIONS, retrying final selection while the card refuses it (69 85). */
 TARVIX_API s32 sdkEmvAppInit(void);
@@ -64,7 +65,11 @@ typedef struct EmvTransHost {
 } EmvTransHost;
 TARVIX_API void sdkEmvSetTransHost(const EmvTransHost* ptHost);
 /* A whole contact transaction: *pucEcFlag 1 for an EC transaction, pucBalance (6 bytes) the EC balance,
- * *pucTransResult 0x00 declined, 0x40 approved, 0x80 online. Outputs may be null. */
+ * *pucTransResult 0x00 declined, 0x40 approved, 0x80 online. Outputs may be null.
+ * Before it: the callback table complete (emv_param.h), the host steps set (sdkEmvSetTransHost; a native
+ * host must, the defaults ask a Java app), the transaction record filled (sdkEmvGetTransParam) and the
+ * card in slot 0 reset (sdkIccReset, tarvix/icc.h): EmvTrans starts at SELECT and does not power the card,
+ * so an unpowered card ends selection with -1. The result is 0 or a kernel result (nalvo_error_text). */
 TARVIX_API s32 EmvTrans(u8* pucEcFlag, u8* pucBalance, u8* pucTransResult);
 
 /* ---- services -------------------------------------------------------------------------- */

@@ -13,11 +13,16 @@ TARVIX_BEGIN_DECLS
 #define SDK_ICC_RSP_MAX 3088    /* response buffer of the APDU exchanges */
 #define SDK_ICC_APDU_MAX 3085   /* longest command APDU: request buffer less slot and length */
 
+/* The order for a card: sdkIccReset (the SP powers an unpowered card itself, so sdkIccPowerOn first is
+ * allowed but not needed), any number of sdkIccExchangeAPDU, then sdkIccPowerDown. The library keeps no
+ * card state: the SP does, and operations of other families may run in between. Slot 0 is the customer's
+ * slot, the one the EMV kernel uses. */
 TARVIX_API s32 sdkIccPowerOn(u8 ucSlot);
 TARVIX_API s32 sdkIccPowerDown(u8 ucSlot);
 /* The SP's answer for the slot: 0 (card present) or -1200 - s. */
 TARVIX_API s32 sdkIccGetStatus(u8 ucSlot);
-/* pucAtr holds 30 bytes. An ATR above 30 bytes gives SDK_RECVERR, its length stored, nothing copied. */
+/* pucAtr holds 30 bytes. An ATR above 30 bytes gives SDK_RECVERR, its length stored, nothing copied.
+ * (The Java method takes its arguments as (slot, atr, len), the C function as (slot, len, atr).) */
 TARVIX_API s32 sdkIccReset(u8 ucSlot, s32* psiAtrLen, u8* pucAtr);
 /* pucAtr holds 255 bytes; the ATR is copied whatever the status. */
 TARVIX_API s32 sdkIccResetExt(u8 ucSlot, u8 ucOpt1, u8 ucOpt2, s32* psiAtrLen, u8* pucAtr);

@@ -8,7 +8,10 @@ TARVIX_BEGIN_DECLS
 
 /* ---- platform ----------------------------------------------------------------------------- */
 /* Detects the tag from "ro.qmr.platform.tag" ("qmrpt000".."qmrpt004", "qmrpt009".."qmrpt023" give
- * their number, anything else 19), stores and returns it. */
+ * their number, anything else 19), stores and returns it. On a Linux host the property is the line
+ * "ro.qmr.platform.tag=qmrpt002" of $TARVIX_SYSROOT/system/build.prop (tag 2: the SP on UART at
+ * dev/ttyMT1, where tarvix-spsim listens; the simulator writes that line into a sysroot without one);
+ * without the line a sysroot is tag 19, whose SP is on /dev/ttyS1. */
 TARVIX_API s32 getDeviceplatformTag(void);
 /* The stored tag (0 before the first detection). */
 TARVIX_API s32 getgdevicePlatform(void);

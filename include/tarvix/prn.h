@@ -28,11 +28,15 @@ TARVIX_API s32 sdkPrnSetGray(u8 ucValue);
 TARVIX_API s32 sdkOpenBox(void);
 /* pucCover: 1 byte, written on success. */
 TARVIX_API s32 sdkPrnGetCoverStatus(u8* pucCover);
+/* Cuts the paper. ucMode goes to the printer module unchanged and its meaning (a full or a partial cut)
+ * is the module firmware's; 0 is what the tool sends. The virtual printer ends its page for every mode. */
 TARVIX_API s32 sdkPrnCutter(u8 ucMode);
 /* The 4 info bytes in memory order; a bare status stores 0. Written on success only. */
 TARVIX_API s32 sdkPrnGetInfo(u32* puiInfo);
 TARVIX_API s32 sdkContinuePrint(void);
 TARVIX_API s32 sdkSelectPrnId(u8 ucId);
+/* Feeds uiDistance dot rows (the 203-dpi head's raster lines: 8 a millimetre, 48 about 6 mm), sent as 4
+ * bytes big-endian; the virtual printer feeds at most 4000 rows a call. */
 TARVIX_API s32 sdkPrnPaperForward(u32 uiDistance);
 /* One line: the text up to its terminator, then a line feed. Text of more than 3,087 bytes is
  * refused with SDK_PARAMERR before anything is sent. */

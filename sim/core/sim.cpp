@@ -1,6 +1,10 @@
 // Dispatcher, last-response memory, fault application and the SP-side frame codec.
 #include "spsim/sim.h"
 
+#include <time.h>
+
+#include "spsim/fault_rate.h"
+
 namespace spsim {
 namespace {
 constexpr std::uint8_t kStx = 0x02;
@@ -14,6 +18,16 @@ struct Registry {
 Registry& registry() {
     static Registry r;
     return r;
+}
+
+std::int64_t monotonicMs() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool anyPending(const Faults& f) {
+    return f.nak > 0 || f.badLrc > 0 || f.truncate > 0 || f.drop > 0 || f.late > 0 || f.lenZero > 0;
 }
 
 bool take(int& counter) {
@@ -88,7 +102,7 @@ void RequestParser::feed(const std::uint8_t* p, std::size_t n, std::vector<Bytes
     }
 }
 
-Sim::Sim() {
+Sim::Sim() : faultRate_(std::make_shared<FaultRate>()) {
     for (auto& f : registry().families) f.second(*this);
 }
 
@@ -136,7 +150,21 @@ Outgoing Sim::respond(const Bytes& request) {
     Command cmd;
     if (!parseRequest(request, &cmd)) return out;
     if (listener_ && !listener_(*this, cmd)) return out;
+    if (booting()) return out;
+    // A fault a test asked for comes first; the drawn ones spoil only what it leaves alone.
+    const FaultKind drawn = anyPending(faults_) ? FaultKind::Count : faultRate_->draw(cmd);
+    if (drawn == FaultKind::Reset) {
+        // Half the resets come before the command ran, half after it ran and before it answered.
+        if ((requests_.size() & 1) != 0) dispatch(cmd);
+        reset(faultRate_->bootMs());
+        return out;
+    }
     Bytes body = dispatch(cmd);
+    if (drawn != FaultKind::Count) {
+        out.frame = responseFrame(body);
+        faultRate_->apply(drawn, out);
+        return out;
+    }
     if (take(faults_.drop)) return out;
     out.answer = true;
     if (take(faults_.late)) out.delayMs = faults_.lateMs;
@@ -148,6 +176,23 @@ Outgoing Sim::respond(const Bytes& request) {
     if (take(faults_.badLrc)) out.frame.back() ^= 0xFF;
     if (take(faults_.truncate) && faults_.truncateTo < out.frame.size()) out.frame.resize(faults_.truncateTo);
     return out;
+}
+
+void Sim::reset(int bootMs) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    last_.clear();
+    for (auto& forget : onReset_) forget(*this);
+    bootUntilMs_ = monotonicMs() + bootMs;
+}
+
+void Sim::onReset(std::function<void(Sim& sim)> forget) {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    onReset_.push_back(std::move(forget));
+}
+
+bool Sim::booting() const {
+    std::lock_guard<std::recursive_mutex> g(mutex_);
+    return bootUntilMs_ != 0 && monotonicMs() < bootUntilMs_;
 }
 
 void Sim::setListener(Listener l) {

@@ -97,6 +97,14 @@ void PtyEndpoint::inject(const Bytes& bytes) {
     if (master_ >= 0 && !bytes.empty()) (void)!::write(master_, bytes.data(), bytes.size());
 }
 
+bool PtyEndpoint::pause(int ms) {
+    if (ms <= 0) return true;
+    struct pollfd w {
+        wake_[0], POLLIN, 0
+    };
+    return ::poll(&w, 1, ms) <= 0;
+}
+
 void PtyEndpoint::run() {
     RequestParser parser;
     std::uint8_t buf[4096];
@@ -123,13 +131,15 @@ void PtyEndpoint::run() {
                 sim_.setLineRate(0);
             }
             if (!out.answer) continue;
-            if (out.delayMs > 0) {
-                struct pollfd w {
-                    wake_[0], POLLIN, 0
-                };
-                if (::poll(&w, 1, out.delayMs) > 0) return;
+            if (!pause(out.delayMs)) return;
+            inject(out.noise);
+            if (out.splitAt > 0 && out.splitAt < out.frame.size()) {
+                inject(Bytes(out.frame.begin(), out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt)));
+                if (!pause(out.splitPauseMs)) return;
+                inject(Bytes(out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt), out.frame.end()));
+            } else {
+                inject(out.frame);
             }
-            inject(out.frame);
         }
     }
 }

@@ -226,6 +226,8 @@ Bytes Scp03Sp::wrapResponse(const Bytes& data, std::uint8_t sw1, std::uint8_t sw
 
 namespace {
 void install(Sim& sim) {
+    // A reset SP has no session keys left: the host must authenticate again.
+    sim.onReset([](Sim& s) { scp03(s).close(); });
     sim.on(0x0C, 0x56, [](Sim& s, const Command& c, Bytes& body) { body = scp03(s).initializeUpdate(c.data); });
     sim.on(0x0C, 0x57, [](Sim& s, const Command& c, Bytes& body) { body = scp03(s).externalAuthenticate(c.data); });
 }

@@ -77,6 +77,12 @@ void handshake(Sim& sim, const Command& c, Bytes& body) {
 
 void install(Sim& sim) {
     sim.on(kSys, 0x30, handshake);
+    // The host's proof of the transport key lives in the SP's working memory.
+    sim.onReset([](Sim& s) {
+        auto& st = s.state<SystemState>();
+        st.authenticated = false;
+        st.hostProven = false;
+    });
     on(sim, kSys, 0x01, [](SystemState& st, const Command&, Bytes& body) {
         body.insert(body.end(), st.firmwareVersion.begin(), st.firmwareVersion.end());
     });

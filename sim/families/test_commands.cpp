@@ -1,6 +1,7 @@
 // Command set for tests, the demo and the tool (class 0x7E): echo, chosen status, fill, raw body,
 // and cards put in or taken out while the simulator runs. No real SP has this class.
 #include "simcards/readers.h"
+#include "spsim/fault_rate.h"
 #include "spsim/sim.h"
 
 namespace spsim {
@@ -50,6 +51,12 @@ void install(Sim& sim) {
     });
     sim.on(kTestClass, kTestRaw, [](Sim&, const Command& c, Bytes& body) { body = c.data; });
     sim.on(kTestClass, kTestPlaceCard, placeCard);
+    // data[0] 0: hold the drawn faults back, 1: let them go on.
+    sim.on(kTestClass, kTestFaults, [](Sim& s, const Command& c, Bytes& body) {
+        if (c.data.size() != 1 || c.data[0] > 1) return refuse(body, "faults take one byte, 0 or 1");
+        s.faultRate().pause(c.data[0] == 0);
+        body = {0x00};
+    });
 }
 
 const bool registered = registerFamily("test", install);

@@ -25,19 +25,29 @@ TEST(Checksum, CrcEdgeCases) {
     EXPECT_EQ(sdkMathCRC32(kCheck, 0, 0), 0u);
 }
 
-TEST(Checksum, Crc32ContinuesOverSplitDataAtEveryCut) {
+// Each CRC continued from its value over the first part, at every cut of 100 random bytes (the
+// eight-byte steps land at every offset), equals the CRC of the whole; one byte a call runs the
+// byte path only and must agree with the eight-byte path.
+TEST(Checksum, CrcsContinueOverSplitDataAtEveryCut) {
+    struct Crc {
+        const char* name;
+        u32 (*fn)(const u8*, u32, u32);
+    } crcs[] = {{"crc16", [](const u8* d, u32 n, u32 v) { return u32(sdkMathCRC16(d, n, u16(v))) & 0xFFFF; }},
+                {"crc32", [](const u8* d, u32 n, u32 v) { return sdkMathCRC32(d, n, v); }}};
     std::mt19937 rng(41);
     oracle::Bytes data = oracle::randomBytes(rng, 100);
-    u32 whole = sdkMathCRC32(data.data(), 100, 0);
-    for (u32 cut = 0; cut <= 100; ++cut) {
-        u32 first = sdkMathCRC32(data.data(), cut, 0);
-        EXPECT_EQ(sdkMathCRC32(data.data() + cut, 100 - cut, first), whole) << cut;
+    for (const Crc& c : crcs) {
+        const u32 whole = c.fn(data.data(), 100, 0);
+        for (u32 cut = 0; cut <= 100; ++cut) {
+            const u32 first = c.fn(data.data(), cut, 0);
+            EXPECT_EQ(c.fn(data.data() + cut, 100 - cut, first), whole) << c.name << " cut " << cut;
+        }
+        u32 bytewise = 0;
+        for (u8 b : data) bytewise = c.fn(&b, 1, bytewise);
+        EXPECT_EQ(bytewise, whole) << c.name;
     }
     EXPECT_EQ(sdkMathCRC32(kCheck + 4, 5, sdkMathCRC32(kCheck, 4, 0)), 0xCBF43926u);
-    // Fed one byte at a time, only the byte path runs: same result as the eight-byte path.
-    u32 bytewise = 0;
-    for (u8 b : data) bytewise = sdkMathCRC32(&b, 1, bytewise);
-    EXPECT_EQ(bytewise, whole);
+    EXPECT_EQ(sdkMathCRC16(kCheck + 4, 5, u16(sdkMathCRC16(kCheck, 4, 0))) & 0xFFFF, 0x31C3);
 }
 
 TEST(Checksum, Lrc) {

@@ -4,12 +4,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hosts/pin_block.h"
 #include "nalvo/crypto.h"
 
 namespace emvtest {
 Payer gPayer;
 
 namespace {
+// Fixed padding keeps the enciphered PIN of a run the same in every run.
+s32 fixedPadding(u8* out, u32 n) {
+    std::memset(out, 0x55, n);
+    return 0;
+}
 s32 inputPin(u8 kind, const u8* challenge, const void* key, u8* out) {
     gPayer.pinKinds.push_back(kind);
     if (gPayer.next >= gPayer.pins.size()) return EMV_PIN_BYPASS;
@@ -17,27 +23,7 @@ s32 inputPin(u8 kind, const u8* challenge, const void* key, u8* out) {
     if (pin == "bypass") return EMV_PIN_BYPASS;
     if (pin == "nopad") return EMV_NO_PINPAD;
     if (pin == "fail") return -99;
-    u8 block[8];
-    std::memset(block, 0xFF, 8);
-    block[0] = static_cast<u8>(0x20 | pin.size());
-    for (std::size_t i = 0; i < pin.size(); ++i) {
-        const u8 d = static_cast<u8>(pin[i] - '0');
-        u8& b = block[1 + i / 2];
-        b = i % 2 == 0 ? static_cast<u8>((d << 4) | (b & 0x0F)) : static_cast<u8>((b & 0xF0) | d);
-    }
-    if (kind != 2) {
-        std::memcpy(out, block, 8);
-        return 0;
-    }
-    const auto* k = static_cast<const EmvRsaPublicKey*>(key);
-    const u32 n = k->usKeyBits / 8;
-    u8 plain[248];
-    std::memset(plain, 0x55, n);
-    plain[0] = 0x7F;
-    std::memcpy(plain + 1, block, 8);
-    std::memcpy(plain + 9, challenge, 8);
-    u32 outLen = 0;
-    return sdkEmvRSAPublicKeyDecrypt(out, &outLen, plain, n, k) == 0 ? 0 : -99;
+    return hosts::pinData(kind, pin, challenge, key, fixedPadding, out) ? 0 : -99;
 }
 s32 exceptionList(const u8*, u8, u8) { return gPayer.onException ? 0 : 1; }
 s32 sumLog(const u8*, u8, u32* amount) {

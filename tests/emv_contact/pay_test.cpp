@@ -20,7 +20,11 @@ struct PayCase {
     Outcome want;
     const char* other = "000000000000";  // 9F03
     const char* profile = "pay_dda";
+    const char* balance = nullptr;  // what sdkEmvGetBalance gives afterwards ("absent": -27); null: not checked
 };
+
+void purchase(EmvTermParam&, EmvTransParam& x) { x.ucTransType = 0x60; }
+void purchaseType63(EmvTermParam&, EmvTransParam& x) { x.ucTransType = 0x63; }
 
 // Risk data record of the card with the given CVM list, IACs (default, denial, online) and velocity limits.
 #define RISK(cvm, dflt, deny, onl) \
@@ -100,6 +104,11 @@ TEST_P(Pay, OutcomeTvrTsiCvmScripts) {
     EXPECT_EQ(got.cvr, c.want.cvr);
     EXPECT_EQ(got.df31, c.want.df31);
     EXPECT_EQ(got.commands, c.want.commands);
+    if (c.balance != nullptr) {
+        u8 b[6] = {};
+        const s32 br = sdkEmvGetBalance(b);
+        EXPECT_EQ(br == EMV_NO_BALANCE ? std::string("absent") : toHex(b, 6), c.balance);
+    }
 
     // The same transaction through the steps, on a fresh card.
     _gtEmvTermParam = term;
@@ -366,6 +375,43 @@ const PayCase kCases[] = {
      "00",
      "72 0F 9F 18 04 00 00 00 07 86 06 04 DA 9F 79 01 00",
      {0, 0x40, k00, "00 00 00 80 00", "EC 00", "41 03 02", "20 00 00 00 07", "VERIFY 80, GAC 80, GAC 40"}},
+    // A purchase-type transaction takes the EC balance from the issuer's PUT DATA of 9F79 in its 72 script.
+    {"ec_balance_from_the_put_data_of_a_type_60_script",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     purchase,
+     "000000200000",
+     {"1234"},
+     "00",
+     "72 14 9F 18 04 00 00 00 07 86 0B 04 DA 9F 79 06 00 00 00 02 00 00",
+     {0, 0x40, k00, "00 00 00 80 00", "EC 00", "41 03 02", "20 00 00 00 07", "VERIFY 80, GAC 80, GAC 40"},
+     "000000000000",
+     "pay_dda",
+     "00 00 00 02 00 00"},
+    {"ec_balance_from_a_put_data_with_a_mac_of_a_type_63_script",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     purchaseType63,
+     "000000200000",
+     {"1234"},
+     "00",
+     "72 18 9F 18 04 00 00 00 07 86 0F 84 DA 9F 79 0A 00 00 00 03 00 00 11 22 33 44",
+     {0, 0x40, k00, "00 00 00 80 00", "EC 00", "41 03 02", "20 00 00 00 07", "VERIFY 80, GAC 80, GAC 40"},
+     "000000000000",
+     "pay_dda",
+     "00 00 00 03 00 00"},
+    {"no_ec_balance_from_the_script_of_a_goods_transaction",
+     RISK(CVM_PIN_SIG, Z5, Z5, Z5),
+     [](EmvAppListRec& a) { tacOnline(a, "00 00 00 80 00"); },
+     nullptr,
+     "000000200000",
+     {"1234"},
+     "00",
+     "72 14 9F 18 04 00 00 00 07 86 0B 04 DA 9F 79 06 00 00 00 02 00 00",
+     {0, 0x40, k00, "00 00 00 80 00", "EC 00", "41 03 02", "20 00 00 00 07", "VERIFY 80, GAC 80, GAC 40"},
+     "000000000000",
+     "pay_dda",
+     "absent"},
     // Mended: a second template that would pass the 71 row's 255 bytes is dropped and reported, not stored past it.
     {"scripts_beyond_255_bytes_are_not_kept",
      RISK(CVM_PIN_SIG, Z5, Z5, Z5),

@@ -20,11 +20,20 @@ data 9F79 9F79( 00 00 00 00 50 00 )
 
 class Services : public PayFixture {};
 
+// The log card reached through a directory (PSE) that lists it.
+const char* const kLogDirectory = R"(
+file "1PAY.SYS.DDF01"
+fci 6F( 84( "1PAY.SYS.DDF01" ) A5( 88( 01 ) ) )
+record 1 1 61( 4F( A0 00 00 00 03 10 10 ) 50( "LOG CARD" ) 87( 01 ) )
+)";
+
 struct LogCase {
     const char* name;
     const char* fciReplace;  // replaces the 9F4D object, "" keeps it
     s32 ret;
     u8 count;
+    const char* selectSw = "";  // the application's SELECT status word, "" for 90 00
+    bool directory = false;     // found through the PSE instead of the list of AIDs
 };
 class TransLog : public PayFixture, public ::testing::WithParamInterface<LogCase> {};
 
@@ -32,6 +41,8 @@ TEST_P(TransLog, RecordsByTheLogFormat) {
     std::string text = kLogCard;
     const std::string entry = "BF0C( 9F4D( 0B 02 ) )";
     if (GetParam().fciReplace[0] != 0) text.replace(text.find(entry), entry.size(), GetParam().fciReplace);
+    if (GetParam().selectSw[0] != 0) text.insert(text.find("gpo "), std::string("sw ") + GetParam().selectSw + "\n");
+    if (GetParam().directory) text = kLogDirectory + text;
     insert(text);
     addCapk(chain, "A000000003");
     addPayApp();
@@ -52,6 +63,10 @@ const LogCase kLogCases[] = {
     {"two_records_split_by_the_format", "", 0, 2},
     {"no_log_entry_in_the_fci", "BF0C( 9F12( \"X\" ) )", EMV_DATA_ERR, 0},
     {"empty_log", "BF0C( 9F4D( 0B 00 ) )", EMV_LOG_EMPTY, 0},
+    // A blocked application still shows its log.
+    {"blocked_application_from_the_list_of_aids", "", 0, 2, "6283"},
+    {"blocked_application_from_the_directory", "", 0, 2, "6283", true},
+    {"application_from_the_directory", "", 0, 2, "", true},
 };
 INSTANTIATE_TEST_SUITE_P(Log, TransLog, ::testing::ValuesIn(kLogCases),
                          [](const auto& i) { return std::string(i.param.name); });
@@ -75,6 +90,27 @@ TEST_F(Services, BalanceQueryReadsTheEcBalance) {
     EXPECT_EQ(toHex(balance, 6), "00 00 00 00 50 00");
     EXPECT_TRUE(sent("80 CA 9F 51 00"));
 }
+
+// The enquiry starts from a cleared record whichever kernel asks: TTQ 26 00 00 80, date 01 01 01, no
+// amounts, as 9F66, 9A and 9F02 show after it.
+class BalanceRecord : public PayFixture, public ::testing::WithParamInterface<u8> {};
+TEST_P(BalanceRecord, IsClearedForTheEnquiry) {
+    insert(kLogCard + std::string("data 9F51 9F51( 01 56 )\n"));
+    addCapk(chain, "A000000003");
+    addPayApp();
+    std::memset(_gtEmvTransParam.ucReaderTTQ, 0x11, 4);
+    std::memset(_gtEmvTransParam.ucAmountAuth, 0x22, 6);
+    u8 balance[6] = {0xFF};
+    sdkEmvBalanceQuery(GetParam(), balance);
+    EXPECT_EQ(toHex(_gtEmvTransParam.ucReaderTTQ, 4), "26 00 00 80");
+    EXPECT_EQ(toHex(_gtEmvTransParam.ucTransDate, 3), "01 01 01");
+    EXPECT_EQ(toHex(_gtEmvTransParam.ucAmountAuth, 6), "00 00 00 00 00 00");
+    EXPECT_EQ(get(0x9F66), "26 00 00 80");
+}
+INSTANTIATE_TEST_SUITE_P(Kernels, BalanceRecord, ::testing::Values(EMV_KERNEL_CONTACT, EMV_KERNEL_ENTRY_POINT),
+                         [](const auto& i) {
+                             return i.param == EMV_KERNEL_CONTACT ? std::string("contact") : std::string("contactless");
+                         });
 
 TEST_F(Services, ReadPanRestoresTheTerminalType) {
     insert(kLogCard);

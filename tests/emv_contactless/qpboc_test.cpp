@@ -119,6 +119,17 @@ const TapCase kTaps[] = {
      "83 10 26 C0 00 80"},
     {"over_cvm_limit_asks_cvm", gpo(kTc, "40 00"), overCvm, 0, 0x40, 0x40, "59 31", "40", "83 10 26 40 00 80"},
     {"forced_online_floor_is_zero", gpo(kArqc), forced, 0, 0x80, 0x00, "00 00", "80", "83 10 26 80 00 80"},
+    // The card asked for online but sent no Track 2 equivalent data: the failed tap is a decline, not an
+    // online request a host reading the result would send.
+    {"arqc_without_track_2_fails_as_a_decline",
+     "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 02 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 88 ) "
+     "9F10( 07 01 01 03 20 00 00 ) 9F6C( 00 00 ) 9F69( 01 11 22 33 44 00 00 00 ) 9F5D( 00 00 00 01 00 00 ) )\n",
+     nullptr, EMV_GAC_ERR, 0x00, 0x00, "5A 31", "80"},
+    // Nor does it ask for the online PIN the card's CTQ wanted for the online request.
+    {"arqc_without_track_2_asks_for_no_pin",
+     "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 02 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 88 ) "
+     "9F10( 07 01 01 03 20 00 00 ) 9F6C( 80 00 ) 9F69( 01 11 22 33 44 00 00 00 ) 9F5D( 00 00 00 01 00 00 ) )\n",
+     nullptr, EMV_GAC_ERR, 0x00, 0x00, "5A 31", "80"},
     {"ppse_not_found", "fault select sw 6A82 times 1\n", nullptr, EMV_PPSE_NOT_FOUND, 0x00, 0x00, "5A 31", "absent"},
     {"gpo_6986_other_interface", "fault gpo sw 6986\n", nullptr, EMV_OTHER_INTERFACE, 0x00, 0x00, "5A 31", "absent"},
     {"gpo_exchange_failure", "fault gpo fail\n", nullptr, EMV_EXCHANGE_ERR, 0x00, 0x00, "5A 31", "absent"},

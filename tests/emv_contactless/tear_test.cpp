@@ -114,6 +114,59 @@ TEST_F(Tear, ForeignCardLeftInTheFieldEndsAfterTheAttempts) {
     EXPECT_EQ(reswipes, EMV_CL_TEAR_ATTEMPTS_MAX);
 }
 
+// The exception-file look-up is made once per transaction, a restored tap being the same transaction;
+// each row records the sequence numbers it was asked with.
+std::vector<int> gLookups;
+s32 lookUp(const u8*, u8, u8 psn) {
+    gLookups.push_back(psn);
+    return 1;
+}
+struct LookupCase {
+    const char* name;
+    std::string extra;  // profile lines
+    bool torn;
+    std::vector<int> psns;
+};
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+class ExceptionLookup : public Tear, public ::testing::WithParamInterface<LookupCase> {};
+TEST_P(ExceptionLookup, IsMadeOncePerTransaction) {
+    const LookupCase& c = GetParam();
+    gLookups.clear();
+    if (c.torn) {
+        start(c.extra);
+    } else {
+        _gtEmvTermParam.ucUseFangba = 0;
+        insert(simcards::readEmvProfile("ppse_qpboc") + "\n" + c.extra);
+        addClApp("A000000333010101");
+        addCapk(chain, "A000000333");
+    }
+    _gtEmvCallback.EmvCbSearchExceptionList = lookUp;
+    const ClOutcome o = tap();
+    EXPECT_EQ(o.ret, 0);
+    EXPECT_EQ(o.result, 0x40);
+    EXPECT_EQ(reswipes, c.torn ? 1 : 0);
+    EXPECT_EQ(gLookups, c.psns);
+}
+// The GPO answer of ppse_qpboc with more objects in it.
+std::string gpoWith(const std::string& more) {
+    return "gpo 77( 82( 20 00 ) 94( 08 01 01 01 10 01 02 00 18 01 01 00 ) 9F36( 00 05 ) 9F26( 11 22 33 44 55 66 77 88 "
+           ") "
+           "9F10( 07 01 01 03 10 00 00 ) 57( ${PAN} D4 91 22 01 ) 9F6C( 00 00 ) 9F69( 01 11 22 33 44 00 00 00 ) "
+           "9F5D( 00 00 00 01 00 00 ) " +
+           more + " )\n";
+}
+const std::string kRecordWithoutPsn = "record 1 1 5A( ${PAN} ) 5F24( 49 12 31 ) 9F07( FF 00 ) 9F08( 00 30 )\n";
+const LookupCase kLookups[] = {
+    {"torn_and_restored_with_the_sequence_number_in_the_gpo", gpoWith("5F34( 01 )") + kRecordWithoutPsn, true, {1}},
+    {"torn_and_restored_with_the_sequence_number_in_a_record", "", true, {1}},
+    {"approved_by_a_gpo_that_carries_the_pan",
+     gpoWith("5A( ${PAN} ) 5F34( 01 )") + "record 1 1 5F24( 49 12 31 ) 9F07( FF 00 ) 9F08( 00 30 )\n",
+     false,
+     {1}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ExceptionLookup, ::testing::ValuesIn(kLookups),
+                         [](const ::testing::TestParamInfo<LookupCase>& i) { return std::string(i.param.name); });
+
 TEST_F(Tear, WithoutAntiTearTheLastRecordFailureIsFinal) {
     _gtEmvTermParam.ucUseFangba = 0;
     start();

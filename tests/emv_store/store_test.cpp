@@ -12,6 +12,7 @@
 #include "nalvo/crypto.h"
 #include "nalvo/emv_tlv.h"
 #include "support/hex.h"
+#include "support/log_capture.h"
 
 namespace {
 using Bytes = std::vector<unsigned char>;
@@ -165,6 +166,7 @@ struct BadList {
     int loader;  // 0 application, 1 key, 2 revocation
     std::string hex;
     s32 result;
+    const char* log;  // the debug line that says why (empty: none)
 };
 void PrintTo(const BadList& c, std::ostream* os) { *os << c.name; }
 
@@ -177,8 +179,13 @@ TEST_P(StoreBadList, RefusedWithTheStoredListsUnchanged) {
     const EmvAppListRec appBefore = Gram_EmvAppList[0];
     const EmvCapkRec keyBefore = Gram_EmvTemCapk[0];
     const BadList& c = GetParam();
+    _gtEmvTermParam.ucPrintfDebugInfo = 1;
+    testsupport::LogCapture log;
     const s32 r = c.loader == 0 ? loadApp(c.hex) : c.loader == 1 ? loadCapk(c.hex) : loadRevoc(c.hex);
     EXPECT_EQ(r, c.result);
+    if (*c.log != '\0') {
+        EXPECT_TRUE(log.contains(c.log)) << (log.lines().empty() ? "no log line" : log.lines().back());
+    }
     EXPECT_EQ(GetAppListRecNum(), 1u);
     EXPECT_EQ(GetCapkRecNum(), 1u);
     EXPECT_EQ(GetRevocationListRecNum(), 1u);
@@ -189,26 +196,40 @@ TEST_P(StoreBadList, RefusedWithTheStoredListsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, StoreBadList,
     ::testing::Values(
-        BadList{"truncated_value", 0, "9F06 07 A0000003330101 9F09 02 00", EMV_PARAM_FORMAT_ERR},
-        BadList{"bad_length_field", 0, "9F06 07 A0000003330101 9F09 84 00000002 0030", EMV_PARAM_FORMAT_ERR},
-        BadList{"cut_header", 0, "9F06 07 A0000003330101 9F", EMV_PARAM_FORMAT_ERR},
-        BadList{"aid_above_16_bytes", 0, "9F06 11 A0000003330101A0000003330101AABBCC", EMV_PARAM_FORMAT_ERR},
-        BadList{"version_above_2_bytes", 0, "9F06 07 A0000003330101 9F09 03 003000", EMV_PARAM_FORMAT_ERR},
-        BadList{"threshold_above_4_bytes", 0, "9F06 07 A0000003330101 DF15 05 0000002710", EMV_PARAM_FORMAT_ERR},
+        BadList{"truncated_value", 0, "9F06 07 A0000003330101 9F09 02 00", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: the list of 14 bytes is not whole TLV objects"},
+        BadList{"bad_length_field", 0, "9F06 07 A0000003330101 9F09 84 00000002 0030", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: the list of"},
+        BadList{"cut_header", 0, "9F06 07 A0000003330101 9F", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: the list of 11 bytes is not whole TLV objects"},
+        BadList{"aid_above_16_bytes", 0, "9F06 11 A0000003330101A0000003330101AABBCC", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: tag 9F06 refused: 17 bytes, at most 16 expected"},
+        BadList{"version_above_2_bytes", 0, "9F06 07 A0000003330101 9F09 03 003000", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: tag 9F09 refused: 3 bytes, at most 2 expected"},
+        BadList{"threshold_above_4_bytes", 0, "9F06 07 A0000003330101 DF15 05 0000002710", EMV_PARAM_FORMAT_ERR,
+                "UpdateAidParam: tag DF15 refused: 5 bytes, at most 4 expected"},
         BadList{"ddol_above_252_bytes", 0, "9F06 07 A0000003330101 DF14 81 FD" + std::string(253 * 2, '0'),
-                EMV_PARAM_FORMAT_ERR},
-        BadList{"empty_list", 0, "", EMV_PARAM_ARG_ERR},
-        BadList{"oversized_list", 0, "DF7F 82 0800" + std::string(2048 * 2, '0'), EMV_PARAM_ARG_ERR},
+                EMV_PARAM_FORMAT_ERR, "UpdateAidParam: tag DF14 refused: 253 bytes, at most 252 expected"},
+        BadList{"empty_list", 0, "", EMV_PARAM_ARG_ERR, ""},
+        BadList{"oversized_list", 0, "DF7F 82 0800" + std::string(2048 * 2, '0'), EMV_PARAM_ARG_ERR, ""},
         BadList{"modulus_above_248_bytes", 1, "9F06 05 A000000333 9F22 01 02 DF02 81 F9" + std::string(249 * 2, '1'),
-                EMV_PARAM_FORMAT_ERR},
-        BadList{"exponent_above_3_bytes", 1, "9F06 05 A000000333 9F22 01 02 DF04 04 01000001", EMV_PARAM_FORMAT_ERR},
-        BadList{"rid_above_5_bytes", 1, "9F06 06 A00000033301 9F22 01 02", EMV_PARAM_FORMAT_ERR},
+                EMV_PARAM_FORMAT_ERR, "UpdateCapkParam: tag DF02 refused: 249 bytes, at most 248 expected"},
+        BadList{"exponent_above_3_bytes", 1, "9F06 05 A000000333 9F22 01 02 DF04 04 01000001", EMV_PARAM_FORMAT_ERR,
+                "UpdateCapkParam: tag DF04 refused: 4 bytes, at most 3 expected"},
+        BadList{"rid_above_5_bytes", 1, "9F06 06 A00000033301 9F22 01 02", EMV_PARAM_FORMAT_ERR,
+                "UpdateCapkParam: tag 9F06 refused: 6 bytes, at most 5 expected"},
         BadList{"checksum_above_20_bytes", 1, "9F06 05 A000000333 9F22 01 02 DF03 15" + std::string(21 * 2, '2'),
-                EMV_PARAM_FORMAT_ERR},
-        BadList{"expiry_not_8_digits", 1, "9F06 05 A000000333 9F22 01 02 DF05 04 20251231", EMV_PARAM_FORMAT_ERR},
-        BadList{"expiry_not_digits", 1, "9F06 05 A000000333 9F22 01 02 DF05 08 323032354A313331", EMV_PARAM_FORMAT_ERR},
-        BadList{"serial_above_3_bytes", 2, "9F06 05 A000000333 8F 01 01 DF8105 04 00000001", EMV_PARAM_FORMAT_ERR},
-        BadList{"revocation_truncated", 2, "9F06 05 A000000333 8F 01", EMV_PARAM_FORMAT_ERR}),
+                EMV_PARAM_FORMAT_ERR, "UpdateCapkParam: tag DF03 refused: 21 bytes, at most 20 expected"},
+        BadList{"expiry_not_8_digits", 1, "9F06 05 A000000333 9F22 01 02 DF05 04 20251231", EMV_PARAM_FORMAT_ERR,
+                "UpdateCapkParam: tag DF05 refused: 4 bytes, 8 ASCII digits YYYYMMDD expected"},
+        BadList{"expiry_not_digits", 1, "9F06 05 A000000333 9F22 01 02 DF05 08 323032354A313331", EMV_PARAM_FORMAT_ERR,
+                "UpdateCapkParam: tag DF05 refused: 8 bytes, 8 ASCII digits YYYYMMDD expected"},
+        BadList{"serial_above_3_bytes", 2, "9F06 05 A000000333 8F 01 01 DF8105 04 00000001", EMV_PARAM_FORMAT_ERR,
+                "UpdateRevocationList: tag DF8105 refused: 4 bytes, at most 3 expected"},
+        BadList{"expiry_as_3_bcd_bytes", 1, "9F06 05 A000000333 9F22 01 02 DF05 03 251231", EMV_PARAM_FORMAT_ERR,
+                "UpdateCapkParam: tag DF05 refused: 3 bytes, 8 ASCII digits YYYYMMDD expected"},
+        BadList{"revocation_truncated", 2, "9F06 05 A000000333 8F 01", EMV_PARAM_FORMAT_ERR,
+                "UpdateRevocationList: the list of"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Store, NullListIsRefused) {

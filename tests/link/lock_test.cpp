@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -115,6 +117,28 @@ TEST_F(ProcessLock, AnotherThreadsReleaseLeavesTheHoldersLock) {
     EXPECT_EQ(otherProcessTries(node()), -2);
     sdkProcessUnlock();
     EXPECT_EQ(otherProcessTries(node()), 0);
+}
+
+// A thread of the same process that takes the lock again as soon as it has let go (each hold as long
+// as a short exchange) does not keep a retrying thread out until its retries run out.
+TEST_F(ProcessLock, ARetryingThreadGetsItsTurnBeforeTheHolderTakesItAgain) {
+    root.write("/dev/share_int_dev", "");
+    sdkShowLog(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> holds{0};
+    std::thread busy([&] {
+        while (!stop) {
+            if (sdkProcessLock() != 0) continue;
+            ++holds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sdkProcessUnlock();
+        }
+    });
+    while (holds == 0) std::this_thread::yield();
+    EXPECT_EQ(sdkProcessLock(), 0);
+    sdkProcessUnlock();
+    stop = true;
+    busy.join();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -58,10 +60,24 @@ TEST(Platform, TestClockMovesOnlyBySleepsAndIdlePolls) {
     platform::wallClock(&a);
     platform::sleepMs(10000);
     platform::idlePoll();
+    platform::settleUs(2000);
     platform::wallClock(&b);
     long long ms = (b.tv_sec - a.tv_sec) * 1000LL + (b.tv_usec - a.tv_usec) / 1000;
-    EXPECT_EQ(ms, 10001);
+    EXPECT_EQ(ms, 10003);
     platform::testclock::enable(false);
+}
+
+// The settle wait never ends before its time, however short, and hands the thread back with the
+// timer slack it had.
+TEST(Platform, SettleWaitLastsAtLeastItsTimeAndKeepsTheThreadsSlack) {
+    const int slack = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+    for (std::uint32_t us : {0u, 10u, 500u, 3000u}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        platform::settleUs(us);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0);
+        EXPECT_GE(took.count(), static_cast<long long>(us)) << us;
+        EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), slack) << us;
+    }
 }
 
 TEST(Platform, SetWallClockMovesOnlyThisProcessView) {

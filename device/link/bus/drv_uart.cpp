@@ -23,6 +23,7 @@ namespace {
 constexpr u32 kPorts = 4;
 constexpr std::size_t kNodeSlot = 13;  // at most 12 characters
 constexpr u32 kByteLimitMs = 500;      // LEN bytes and the remainder of a started frame
+constexpr u32 kSettleUs = 500;         // the SP's settle time after an answer
 constexpr u32 kSendLimitMs = 1000;     // a frame the port does not take within this is not sent
 
 struct UartPort {
@@ -171,7 +172,7 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
         waitReadable(uartDescriptor(kSpPort), remainingMs(restStart, kByteLimitMs));
     }
 
-    platform::sleepUs(500);
+    platform::settleUs(kSettleUs);
     u8 check = lrc(frame, 2 + expect);
     dumpFrame("sdkAPRecvData=", raw, static_cast<s32>(3 + want));
     if (check != frame[2 + expect]) {

@@ -5,7 +5,6 @@
 #include "common/crypto/wipe.h"
 #include "link/channel/channel.h"
 #include "tarvix/debug.h"
-#include "tarvix/icc.h"
 #include "tarvix/scp03.h"
 
 namespace channel {
@@ -13,7 +12,7 @@ namespace {
 constexpr s32 kWrapRefused = 2;  // the code the channel gives a command it cannot wrap
 constexpr std::size_t kSw = 2;
 
-u8 gUnwrapped[SDK_ICC_RSP_MAX];
+u8 gUnwrapped[sp::kMsgBuf];  // a card answer is at most a body
 }  // namespace
 
 sp::Buffer unwrappedAnswer() { return sp::Buffer{gUnwrapped, sizeof gUnwrapped}; }

@@ -42,6 +42,8 @@ TARVIX_API s32 sdkScp03extAuth(const u8* pucHostCryptogram, const u8* pucMac) {
 }
 
 TARVIX_API s32 sdkSetSCP03Key(const u8* pucEncKey, const u8* pucMacKey) {
+    // No card command of another thread goes out, wrapped or plain, while the session changes.
+    sp::LinkHold oneAtATime;
     channel::reset();  // a new session replaces the old one, which is closed from here on
     u8 hostChallenge[channel::kChallenge];
     if (!platform::randomBytes(hostChallenge, sizeof hostChallenge)) return SDK_ERR;

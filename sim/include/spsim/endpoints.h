@@ -31,6 +31,8 @@ public:
 private:
     void run();
     void makeLink();
+    // Waits ms unless the endpoint is stopping (then false).
+    bool pause(int ms);
     Sim& sim_;
     int master_ = -1;
     int heldSlave_ = -1;

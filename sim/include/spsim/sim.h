@@ -41,7 +41,14 @@ struct Outgoing {
     bool answer = false;
     int delayMs = 0;
     Bytes frame;  // STX LEN body LRC, faults applied
+    // Line faults, for the endpoints that carry a byte stream: noise sent before the frame, and the
+    // frame sent as its first splitAt bytes, a pause of splitPauseMs, then the rest.
+    Bytes noise;
+    std::size_t splitAt = 0;
+    int splitPauseMs = 0;
 };
+
+class FaultRate;
 
 class Sim {
 public:
@@ -69,6 +76,14 @@ public:
     void setLineRate(std::uint32_t rate) { lineRate_ = rate; }
 
     Faults& faults() { return faults_; }
+    // Faults drawn at a rate over every answer (off until parsed from a specification).
+    FaultRate& faultRate() { return *faultRate_; }
+    // A reset SP loses what it keeps in working memory: the last response here, and whatever the
+    // families hand to onReset (an open secure channel, the host's proof of the transport key).
+    // It answers nothing until it has booted, bootMs later.
+    void reset(int bootMs);
+    void onReset(std::function<void(Sim& sim)> forget);
+    bool booting() const;
     std::recursive_mutex& mutex() { return mutex_; }
     // Every request frame received, in order.
     std::vector<Bytes> requests() const;
@@ -90,6 +105,9 @@ private:
     std::map<std::uint16_t, Handler> handlers_;
     std::map<std::uint16_t, std::vector<std::pair<Claim, Handler>>> claims_;
     Faults faults_;
+    std::shared_ptr<FaultRate> faultRate_;
+    std::vector<std::function<void(Sim&)>> onReset_;
+    std::int64_t bootUntilMs_ = 0;
     Listener listener_;
     std::uint32_t lineRate_ = 0;
     Bytes last_;
@@ -125,14 +143,15 @@ bool registerFamily(const char* name, FamilyInstall install);
 // Command set for tests (class 0x7E): 01 echo, 02 status = data[0] then the rest,
 // 03 fill: be16 n -> status 0 and n bytes i & 0xFF, 04 raw: the data is the whole body,
 // 20 place card: slot (0..3, or kTestField) then the card kind (empty: take it out); a refusal
-// answers status 09 and a text. 10..12 are the PIN pad's (spsim/pinpad.h). A family adding a test
-// command takes a free number and lists it here.
+// answers status 09 and a text; 30 faults at a rate: 00 holds them back, 01 lets them go on. 10..12 are the PIN pad's
+// (spsim/pinpad.h). A family adding a test command takes a free number and lists it here.
 inline constexpr std::uint8_t kTestClass = 0x7E;
 inline constexpr std::uint8_t kTestEcho = 0x01;
 inline constexpr std::uint8_t kTestStatus = 0x02;
 inline constexpr std::uint8_t kTestFill = 0x03;
 inline constexpr std::uint8_t kTestRaw = 0x04;
 inline constexpr std::uint8_t kTestPlaceCard = 0x20;
+inline constexpr std::uint8_t kTestFaults = 0x30;
 inline constexpr std::uint8_t kTestField = 0xFF;
 inline constexpr std::uint8_t kUnknownStatus = 0xFE;
 

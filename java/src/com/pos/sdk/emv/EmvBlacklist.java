@@ -7,5 +7,6 @@ public class EmvBlacklist {
     /** PAN sequence number. */
     public byte panSeq;
 
+    /** An empty entry, for the application to fill. */
     public EmvBlacklist() {}
 }

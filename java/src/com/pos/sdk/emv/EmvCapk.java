@@ -9,16 +9,17 @@ public class EmvCapk {
     public String rid;
     /** CA public key index (8F). */
     public byte keyID;
-    /** 01: SHA-1. */
+    /** Hash algorithm indicator (DF06): 01 SHA-1. */
     public byte hashIndicator;
-    /** 01: RSA. */
+    /** Public key algorithm indicator (DF07): 01 RSA. */
     public byte capkIndicator;
     /** Modulus, hex, big-endian (up to 248 bytes). */
     public String modul;
     /** Exponent, hex ("03" or "010001"). */
     public String exponent;
-    /** Expiry date, hex of the 8 digits YYYYMMDD. */
+    /** Expiry date as the 8 digits YYYYMMDD, for example "20301231" (kept as YYMMDD; a key expired before the transaction date is not used). */
     public String expDate;
 
+    /** An empty key, for the application to fill. */
     public EmvCapk() {}
 }

@@ -9,5 +9,6 @@ public class EmvRevoc {
     /** Certificate serial number, hex, 3 bytes. */
     public String certSn;
 
+    /** An empty entry, for the application to fill. */
     public EmvRevoc() {}
 }

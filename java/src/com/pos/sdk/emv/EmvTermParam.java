@@ -13,8 +13,9 @@ public final class EmvTermParam {
     public static String terminalCountry;
     /** Terminal type (9F35). */
     public static byte termType;
-    /** Terminal capabilities (9F33), hex, 3 bytes; additional capabilities (9F40), hex, 5 bytes. */
+    /** Terminal capabilities (9F33), hex, 3 bytes, for example "E0F8C8". */
     public static String termCapa;
+    /** Additional terminal capabilities (9F40), hex, 5 bytes. */
     public static String addTermCapa;
     /** Merchant name and location (9F4E), ASCII, 40 characters. */
     public static String merchantNameLocation;
@@ -26,17 +27,29 @@ public final class EmvTermParam {
     public static String acquirerID;
     /** Terminal identification (9F1C), ASCII, 8 characters. */
     public static String termID;
+    /** Transaction reference currency exponent (9F3D). */
     public static byte tranRefCurrExp;
+    /** Transaction reference currency code (9F3C), hex, 2 bytes. */
     public static String tranRefCurr;
+    /** Transaction currency exponent (5F36), for example 2. */
     public static byte tranCurrExp;
+    /** Transaction currency code (5F2A), hex, 2 bytes, for example "0156". */
     public static String tranCurrCode;
+    /** Host type: 1 makes the selected application's record override the merchant, acquirer, terminal and currency data; 0 keeps the terminal's. */
     public static byte hostType;
+    /** Non-zero: the terminal supports the SM algorithms (carried to the card data, not used by the contact flow). */
     public static byte termSMSupportIndicator;
+    /** Non-zero: the contactless entry point checks the terminal floor limit. */
     public static byte termFLmtFlg;
+    /** Non-zero: the contactless entry point checks the contactless transaction limit. */
     public static byte rfTxnLmtFlg;
+    /** Non-zero: the contactless entry point checks the contactless floor limit. */
     public static byte rfFLmtFlg;
+    /** Non-zero: the contactless entry point checks the contactless CVM limit. */
     public static byte rfCVMLmtFlg;
+    /** Non-zero: contactless status check (an amount of 100 in the minor unit asks the card for an online cryptogram). */
     public static byte rfStatusCheckFlg;
+    /** Non-zero: a zero amount is not allowed contactless. */
     public static byte rfZeroAmtNoAllowed;
     /** Contactless reader capabilities (read by the base package only). */
     public static byte ContactlessReaderCapa;
@@ -44,7 +57,9 @@ public final class EmvTermParam {
     public static String EnhancedReaderCapa;
     /** Non-zero: the kernel writes its debug lines. */
     public static byte printfDebugInfo;
+    /** Non-zero: the contactless flow keeps the anti-tear record to resume a torn transaction. */
     public static byte useFangba;
+    /** Non-zero: certification-test mode (exact exception-file matching and a few test-only behaviours). */
     public static byte emvTest;
     /** Non-zero: APDUs go to the callbacks' exchange methods instead of the device library. */
     public static byte useCallBackApdu;

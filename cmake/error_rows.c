@@ -1,0 +1,150 @@
+/* Writes what comes from the error rows of both libraries (include/tarvix/error_rows.h,
+ * include/nalvo/error_rows.h):
+ *   error_rows names device|kernel FILE          the names header (include/<library>/error_names.h)
+ *   error_rows check device|kernel FILE          exit 1 (saying so) when FILE is not that header
+ *   error_rows java device|kernel PKG CLASS FILE a Java class PKG.CLASS: the names and text(int)
+ * It reads the rows through the C preprocessor, so every value is the compiler's own. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "nalvo/error_rows.h"
+#include "tarvix/error_rows.h"
+
+static FILE* out;
+
+static void javaString(const char* text) {
+    fputc('"', out);
+    for (; *text != '\0'; ++text) {
+        if (*text == '"' || *text == '\\') fputc('\\', out);
+        fputc(*text, out);
+    }
+    fputc('"', out);
+}
+
+#define NAME_LINE(name, value, text) fprintf(out, "#define %s %s\n", #name, #value);
+#define OUTCOME_LINE(name, value) fprintf(out, "#define %s %s\n", #name, #value);
+#define ALIAS_LINE(name, of) fprintf(out, "#define %s %s\n", #name, #of);
+
+static void names(int device) {
+    fprintf(out, "/* The names of the %s, made from the rows of error_rows.h by cmake/error_rows.c:\n"
+           " * do not edit; edit the rows and run `cmake --build build --target error_names`. A build test\n"
+           " * fails while this file and the rows differ. */\n"
+           "#pragma once\n"
+           "#include \"%s/error_rows.h\"\n\n",
+           device ? "device library's result codes" : "EMV kernel's results", device ? "tarvix" : "nalvo");
+    if (device) {
+        TARVIX_ERROR_ROWS(NAME_LINE)
+    } else {
+        NALVO_ERROR_ROWS(NAME_LINE)
+        NALVO_ERROR_ALIASES(ALIAS_LINE)
+        NALVO_STORE_ROWS(NAME_LINE)
+        NALVO_STORE_OUTCOMES(OUTCOME_LINE)
+    }
+}
+
+#define JAVA_NAME(name, value, text) fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_OUTCOME(name, value) fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_ALIAS(name, of) fprintf(out, "    public static final int %s = %s;\n", #name, #of);
+#define JAVA_CASE(name, value, text) \
+    fprintf(out, "            case %s:\n                return ", #name); \
+    javaString(text);                                          \
+    fprintf(out, ";\n");
+#define JAVA_RANGE(first, last, text)                                                          \
+    fprintf(out, "        if (code >= %d && code <= %d) return ", (int)(first), (int)(last)); \
+    javaString(text);                                                                      \
+    fprintf(out, ";\n");
+
+static void java(int device, const char* package, const char* name) {
+    fprintf(out, "// Made from include/%s/error_rows.h by cmake/error_rows.c at build time: do not edit.\n"
+           "package %s;\n\n"
+           "/** The %s and their texts, from the same rows as %s/errors.h. */\n"
+           "public final class %s {\n"
+           "    private %s() {}\n\n",
+           device ? "tarvix" : "nalvo", package, device ? "device library's result codes" : "EMV kernel's results",
+           device ? "tarvix" : "nalvo", name, name);
+    if (device) {
+        TARVIX_ERROR_ROWS(JAVA_NAME)
+    } else {
+        NALVO_ERROR_ROWS(JAVA_NAME)
+        NALVO_ERROR_ALIASES(JAVA_ALIAS)
+        NALVO_STORE_ROWS(JAVA_NAME)
+        NALVO_STORE_OUTCOMES(JAVA_OUTCOME)
+    }
+    fprintf(out, "\n    /** A short English text for a result code (never null). */\n"
+           "    public static String text(int code) {\n"
+           "        switch (code) {\n");
+    if (device) {
+        TARVIX_ERROR_ROWS(JAVA_CASE)
+    } else {
+        NALVO_ERROR_ROWS(JAVA_CASE)
+        NALVO_STORE_ROWS(JAVA_CASE)
+    }
+    fprintf(out, "            default:\n                break;\n        }\n");
+    if (device) {
+        TARVIX_ERROR_RANGES(JAVA_RANGE)
+    }
+    fprintf(out, "        return ");
+    javaString(device ? TARVIX_ERROR_UNKNOWN_TEXT : NALVO_ERROR_UNKNOWN_TEXT);
+    fprintf(out, ";\n    }\n}\n");
+}
+
+/* The bytes of a whole file; the caller frees them. */
+static char* slurp(FILE* f, long* size) {
+    char* data;
+    if (fseek(f, 0, SEEK_END) != 0 || (*size = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) return NULL;
+    data = (char*)malloc((size_t)*size + 1);
+    if (data != NULL && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
+        free(data);
+        return NULL;
+    }
+    return data;
+}
+
+/* 0 when path holds exactly the names header of the library. */
+static int check(int device, const char* path) {
+    FILE* want = fopen(path, "rb");
+    long wantSize = 0, gotSize = 0;
+    char *wanted, *got;
+    int same;
+    out = tmpfile();
+    if (want == NULL || out == NULL) {
+        fprintf(stderr, "error_rows: cannot read %s\n", path);
+        return 1;
+    }
+    names(device);
+    wanted = slurp(want, &wantSize);
+    got = slurp(out, &gotSize);
+    same = wanted != NULL && got != NULL && wantSize == gotSize && memcmp(wanted, got, (size_t)gotSize) == 0;
+    free(wanted);
+    free(got);
+    fclose(want);
+    fclose(out);
+    if (!same) {
+        fprintf(stderr, "%s differs from its rows: run `cmake --build build --target error_names`\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    const int device = argc > 2 && strcmp(argv[2], "device") == 0;
+    const int known = device || (argc > 2 && strcmp(argv[2], "kernel") == 0);
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (known && argc == 4 && strcmp(mode, "check") == 0) return check(device, argv[3]);
+    if (known && ((argc == 4 && strcmp(mode, "names") == 0) || (argc == 6 && strcmp(mode, "java") == 0))) {
+        out = fopen(argv[argc - 1], "wb");
+        if (out == NULL) {
+            fprintf(stderr, "error_rows: cannot write %s\n", argv[argc - 1]);
+            return 1;
+        }
+        if (argc == 4) {
+            names(device);
+        } else {
+            java(device, argv[3], argv[4]);
+        }
+        return fclose(out) == 0 ? 0 : 1;
+    }
+    fprintf(stderr, "usage: error_rows names|check device|kernel FILE | java device|kernel PACKAGE CLASS FILE\n");
+    return 2;
+}
