@@ -43,9 +43,30 @@ static void names(int device) {
     }
 }
 
-#define JAVA_NAME(name, value, text) fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
-#define JAVA_OUTCOME(name, value) fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
-#define JAVA_ALIAS(name, of) fprintf(out, "    public static final int %s = %s;\n", #name, #of);
+/* A text as a Javadoc comment: the characters HTML or the comment's end would take as their own are
+ * written as entities. */
+static void javaDoc(const char* text) {
+    fputs("    /** ", out);
+    for (; *text != '\0'; ++text) {
+        if (*text == '<') fputs("&lt;", out);
+        else if (*text == '>') fputs("&gt;", out);
+        else if (*text == '&') fputs("&amp;", out);
+        else if (*text == '*' && text[1] == '/') fputs("&#42;", out);
+        else if (*text == '@') fputs("&#64;", out);
+        else fputc(*text, out);
+    }
+    fputs(". */\n", out);
+}
+
+#define JAVA_NAME(name, value, text) \
+    javaDoc(text);                   \
+    fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_OUTCOME(name, value)                                                                    \
+    javaDoc((int)(value) == 0 ? "The store operation succeeded" : "The store list is full, or the index is outside it"); \
+    fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+#define JAVA_ALIAS(name, of)                   \
+    javaDoc("The same value as " #of);         \
+    fprintf(out, "    public static final int %s = %s;\n", #name, #of);
 #define JAVA_CASE(name, value, text) \
     fprintf(out, "            case %s:\n                return ", #name); \
     javaString(text);                                          \
@@ -71,7 +92,10 @@ static void java(int device, const char* package, const char* name) {
         NALVO_STORE_ROWS(JAVA_NAME)
         NALVO_STORE_OUTCOMES(JAVA_OUTCOME)
     }
-    fprintf(out, "\n    /** A short English text for a result code (never null). */\n"
+    fprintf(out, "\n    /**\n     * A short English text for a result code, as the C text function of %s/errors.h gives it.\n"
+           "     *\n     * @param code a result code\n     * @return its text (never null)\n     */\n",
+           device ? "tarvix" : "nalvo");
+    fprintf(out, ""
            "    public static String text(int code) {\n"
            "        switch (code) {\n");
     if (device) {

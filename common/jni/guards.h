@@ -182,6 +182,15 @@ inline bool fitAll(std::initializer_list<Copy> outs) {
     return true;
 }
 
+// For outputs whose size is known before anything is sent (a PIN block, a MAC of the asked length,
+// a KSN, a fixed answer): they are checked first, so that the device spends nothing (a DUKPT key, a
+// PIN entry) for an answer the host's arrays could not take; then copied back as copyBack does.
+template <class Op>
+s32 checkFirst(std::initializer_list<Copy> outs, Op op) {
+    if (!fitAll(outs)) return common::kArgErr;
+    return copyBack(op(), outs);
+}
+
 // For operations whose outputs carry meaning with any result: every output is written and ret
 // returned, or none of them and the argument error when one does not fit.
 inline s32 copyAlways(s32 ret, std::initializer_list<Copy> outs) {

@@ -44,15 +44,19 @@ TARVIX_API s32 sdkRfSearchCard(u8 ucMode, u8* pucCardType, u8* pucUidLen, u8* pu
     s32 n = sp::exchange(cmd::RF_SEARCH, sp::req(ucMode), sp::kDefaultTimeout, rsp);
     if (n < 0) return n;
     // Written whatever the status; each field only as far as it arrived and fits.
-    rsp.u8(1, pucCardType);
-    bool cut = false;  // a length the answer states that its bytes do not fill
+    // cut: a field the answer does not reach, or a length it states that its bytes do not fill.
+    bool cut = !rsp.u8(1, pucCardType);
     u8 uidLen = 0;
-    if (rsp.u8(2, &uidLen)) {
+    if (!rsp.u8(2, &uidLen)) {
+        cut = true;
+    } else {
         *pucUidLen = uidLen;
-        if (uidLen <= SDK_RF_UID_MAX) cut = rsp.copy(3, uidLen, pucUid, SDK_RF_UID_MAX) == SDK_RECVERR;
+        if (uidLen <= SDK_RF_UID_MAX) cut = rsp.copy(3, uidLen, pucUid, SDK_RF_UID_MAX) == SDK_RECVERR || cut;
         // The info length is read after the UID even when the UID was too long to copy.
         u8 infoLen = 0;
-        if (rsp.u8(3u + uidLen, &infoLen)) {
+        if (!rsp.u8(3u + uidLen, &infoLen)) {
+            cut = true;
+        } else {
             *pucInfoLen = infoLen;
             if (infoLen <= SDK_RF_UID_MAX)
                 cut = rsp.copy(4u + uidLen, infoLen, pucInfo, SDK_RF_UID_MAX) == SDK_RECVERR || cut;

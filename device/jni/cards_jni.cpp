@@ -25,6 +25,7 @@ template <class F>
 s32 resetInto(JNIEnv* env, jbyteArray jAtr, jintArray jLen, F reset) {
     jni::OutBytes<jni::kOut> atr(env, jAtr);
     jni::OutInt len(env, jLen);
+    if (!jni::fitAll({len.copy()})) return SDK_PARAMERR;
     s32 ret = reset(len.sptr(), atr.data());
     return jni::copyBack(ret, atr.first(len.value()), len.copy());
 }
@@ -35,6 +36,7 @@ s32 exchangeInto(JNIEnv* env, jbyteArray jApdu, jint apduLen, jbyteArray jRsp, j
     if (!apdu.holds(apduLen)) return SDK_PARAMERR;
     jni::OutBytes<kIccRsp> rsp(env, jRsp);
     jni::OutInt len(env, jLen);
+    if (!jni::fitAll({len.copy()})) return SDK_PARAMERR;
     s32 ret = exchange(apdu.data(), static_cast<u32>(apduLen), rsp.data(), len.sptr());
     return jni::copyBack(ret, len.copy(), rsp.first(len.value()));
 }
@@ -144,6 +146,8 @@ JNI_ENTRY(sdkRfSearchCard, (mode, jType, jUidLen, jUid, jInfoLen, jInfo), jint m
         jni::OutBytes<jni::kOut> uid(env, jUid);
         jni::OutBytes<1> infoLen(env, jInfoLen);
         jni::OutBytes<jni::kOut> info(env, jInfo);
+        // The one-byte outputs are known before sending; the UID and info sizes come with the answer.
+        if (!jni::fitAll({type.first(1), uidLen.first(1), infoLen.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret =
             sdkRfSearchCard(static_cast<u8>(mode), type.data(), uidLen.data(), uid.data(), infoLen.data(), info.data());
         return jni::copyBack(ret, type.first(1), uidLen.first(1), uid.first(uidLen.data()[0]), infoLen.first(1),
@@ -164,17 +168,19 @@ JNI_ENTRY(sdkRfCpuReset, (jLen, jAts), jintArray jLen, jbyteArray jAts) {
 JNI_ENTRY(sdkCardType, (jType), jbyteArray jType) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<sizeof(u16)> type(env, jType);
-        u16 v = 0;
-        s32 ret = sdkCardType(&v);
-        std::memcpy(type.data(), &v, sizeof v);
-        return jni::copyBack(ret, type.first(sizeof v));
+        return jni::checkFirst({type.first(sizeof(u16))}, [&] {
+            u16 v = 0;
+            s32 ret = sdkCardType(&v);
+            std::memcpy(type.data(), &v, sizeof v);
+            return ret;
+        });
     });
 }
 
 JNI_ENTRY(sdkIDCardUid, (jUid), jbyteArray jUid) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_IDCARD_UID_LEN> uid(env, jUid);
-        return jni::copyBack(sdkIDCardUid(uid.data()), uid.first(SDK_IDCARD_UID_LEN));
+        return jni::checkFirst({uid.first(SDK_IDCARD_UID_LEN)}, [&] { return sdkIDCardUid(uid.data()); });
     });
 }
 
@@ -192,7 +198,7 @@ JNI_ENTRY(sdkIDCardReadData, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kIdBuf> out(env, jOut);
         // The host always receives the whole data block, however much the card sent.
-        return jni::copyBack(sdkIDCardReadData(out.data()), out.first(kIdData));
+        return jni::checkFirst({out.first(kIdData)}, [&] { return sdkIDCardReadData(out.data()); });
     });
 }
 
@@ -213,9 +219,10 @@ JNI_APP_ENTRY(sdkGetThailandIDInfo, (slot, j1, j2, j3, j4), jint slot, jbyteArra
         jni::OutBytes<SDK_THAIID_FIELD2_LEN> f2(env, j2);
         jni::OutBytes<SDK_THAIID_FIELD3_LEN> f3(env, j3);
         jni::OutBytes<SDK_THAIID_FIELD4_LEN> f4(env, j4);
-        s32 ret = reduced(sdkGetThailandIDInfo(static_cast<u8>(slot), f1.data(), f2.data(), f3.data(), f4.data()));
-        return jni::copyBack(ret, f1.first(f1.capacity()), f2.first(f2.capacity()), f3.first(f3.capacity()),
-                             f4.first(f4.capacity()));
+        return jni::checkFirst(
+            {f1.first(f1.capacity()), f2.first(f2.capacity()), f3.first(f3.capacity()), f4.first(f4.capacity())}, [&] {
+                return reduced(sdkGetThailandIDInfo(static_cast<u8>(slot), f1.data(), f2.data(), f3.data(), f4.data()));
+            });
     });
 }
 
@@ -227,9 +234,12 @@ JNI_APP_ENTRY(sdkGetThailandIDInfoWithPhoto, (slot, j1, j2, j3, j4, jPhoto), jin
         jni::OutBytes<SDK_THAIID_FIELD3_LEN> f3(env, j3);
         jni::OutBytes<SDK_THAIID_FIELD4_LEN> f4(env, j4);
         jni::OutBytes<SDK_THAIID_PHOTO_LEN> photo(env, jPhoto);
-        s32 ret = reduced(sdkGetThailandIDInfoWithPhoto(static_cast<u8>(slot), f1.data(), f2.data(), f3.data(),
-                                                        f4.data(), photo.data()));
-        return jni::copyBack(ret, f1.first(f1.capacity()), f2.first(f2.capacity()), f3.first(f3.capacity()),
-                             f4.first(f4.capacity()), photo.first(photo.capacity()));
+        return jni::checkFirst(
+            {f1.first(f1.capacity()), f2.first(f2.capacity()), f3.first(f3.capacity()), f4.first(f4.capacity()),
+             photo.first(photo.capacity())},
+            [&] {
+                return reduced(sdkGetThailandIDInfoWithPhoto(static_cast<u8>(slot), f1.data(), f2.data(), f3.data(),
+                                                             f4.data(), photo.data()));
+            });
     });
 }

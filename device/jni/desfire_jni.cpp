@@ -39,13 +39,14 @@ s32 withTwo(JNIEnv* env, jbyteArray a, jint na, jbyteArray b, jint nb, F op) {
 template <std::size_t N, class Out = jni::OutBytes<N>, class F>
 s32 fixedOut(JNIEnv* env, jbyteArray jOut, F op) {
     Out out(env, jOut);
-    return jni::copyBack(op(out.data()), out.first(N));
+    return jni::checkFirst({out.first(N)}, [&] { return op(out.data()); });
 }
 
 template <class F>
 s32 listOut(JNIEnv* env, jbyteArray jOut, jintArray jLen, F op) {
     jni::OutBytes<SDK_DESFIRE_DATA_MAX> out(env, jOut);
     jni::OutInt len(env, jLen);
+    if (!jni::fitAll({len.copy()})) return kParamErr;
     s32 ret = op(out.data(), len.ptr());
     return jni::copyBack(ret, out.first(len.value()), len.copy());
 }

@@ -9,10 +9,12 @@ namespace jni {
 template <s32 (*F)(u32*)>
 s32 infoWord(JNIEnv* env, jbyteArray jOut) {
     OutBytes<sizeof(u32)> out(env, jOut);
-    u32 info = 0;
-    s32 ret = F(&info);
-    std::memcpy(out.data(), &info, sizeof info);
-    return copyBack(ret, out.first(sizeof info));
+    return checkFirst({out.first(sizeof(u32))}, [&] {
+        u32 info = 0;
+        s32 ret = F(&info);
+        std::memcpy(out.data(), &info, sizeof info);
+        return ret;
+    });
 }
 
 }  // namespace jni

@@ -140,6 +140,7 @@ JNI_ENTRY(sdkExternalPortRcv, (jLen, jOut), jintArray jLen, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt len(env, jLen);
         jni::OutBytes<sp::kMsgBuf> out(env, jOut);
+        if (!jni::fitAll({len.copy()})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkExternalPortRcv(len.ptr(), out.data());
         return jni::copyBack(ret, len.copy(), out.first(len.value()));
     });

@@ -81,15 +81,15 @@ JNI_ENTRY(sdkGetPubEncData, (jIn, jOut, len), jbyteArray jIn, jbyteArray jOut, j
         if (len > kPubEncBuf || !in.holds(len)) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<kPubEncBuf> buf(env, jOut);
         std::memcpy(buf.data(), in.data(), static_cast<std::size_t>(len));
-        s32 ret = sdkGetPubEncData(buf.data(), static_cast<u32>(len));
-        return jni::copyBack(ret, buf.first(kPubEncBuf));
+        return jni::checkFirst({buf.first(kPubEncBuf)},
+                               [&] { return sdkGetPubEncData(buf.data(), static_cast<u32>(len)); });
     });
 }
 
 JNI_ENTRY(sdkRequestUnLock, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kUnlockChallenge> out(env, jOut);
-        return jni::copyBack(sdkRequestUnLock(out.data()), out.first(kUnlockChallenge));
+        return jni::checkFirst({out.first(kUnlockChallenge)}, [&] { return sdkRequestUnLock(out.data()); });
     });
 }
 
@@ -97,6 +97,7 @@ JNI_ENTRY(sdkReadPubKey, (jLen, jOut), jintArray jLen, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt len(env, jLen);
         jni::OutBytes<kPubKeyBuf> out(env, jOut);
+        if (!jni::fitAll({len.copy()})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkReadPubKey(len.ptr(), out.data());
         return jni::copyBack(ret, out.first(len.value()), len.copy());
     });

@@ -25,6 +25,8 @@ JNI_ENTRY(sdkMagReadData, (jB1, jT1, jB2, jT2, jB3, jT3), jbyteArray jB1, jbyteA
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> b1(env, jB1), b2(env, jB2), b3(env, jB3);
         jni::WipedOut<jni::kOut> t1(env, jT1), t2(env, jT2), t3(env, jT3);
+        // The status bytes are known before reading; each track's length comes with the card.
+        if (!jni::fitAll({b1.first(1), b2.first(1), b3.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkMagReadData(b1.data(), t1.data(), b2.data(), t2.data(), b3.data(), t3.data());
         return jni::copyBack(ret, b1.first(1), t1.text(), b2.first(1), t2.text(), b3.first(1), t3.text());
     });
@@ -37,6 +39,7 @@ JNI_ENTRY(sdkMagReadEncryptData, (jPan, jExp, jL2, jT2, jL3, jT3, encrypt, keyIn
         jni::OutBytes<SDK_MAG_EXPIRY_MAX> exp(env, jExp);
         jni::OutBytes<1> l2(env, jL2), l3(env, jL3);
         jni::WipedOut<SDK_MAG_ENC_OUT_MAX> t2(env, jT2), t3(env, jT3);
+        if (!jni::fitAll({l2.first(1), l3.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkMagReadEncryptData(pan.data(), exp.data(), l2.data(), t2.data(), l3.data(), t3.data(),
                                         static_cast<u8>(encrypt), static_cast<u8>(keyIndex));
         return jni::copyBack(ret, pan.text(), exp.text(), l2.first(1), l3.first(1), t2.first(l2.data()[0]),

@@ -22,7 +22,7 @@ s32 with(JNIEnv* env, jbyteArray a, jint n, F op) {
 template <std::size_t N, class Out = jni::OutBytes<N>, class F>
 s32 fixedOut(JNIEnv* env, jbyteArray jOut, F op) {
     Out out(env, jOut);
-    return jni::copyBack(op(out.data()), out.first(N));
+    return jni::checkFirst({out.first(N)}, [&] { return op(out.data()); });
 }
 
 // Reads of len bytes into a local buffer of N, copied back on success.
@@ -30,7 +30,7 @@ template <std::size_t N, class F>
 s32 readOut(JNIEnv* env, jint len, jbyteArray jOut, F op) {
     if (len < 0 || static_cast<std::size_t>(len) > N) return kParamErr;
     jni::OutBytes<N> out(env, jOut);
-    return jni::copyBack(op(out.data()), out.first(static_cast<std::size_t>(len)));
+    return jni::checkFirst({out.first(static_cast<std::size_t>(len))}, [&] { return op(out.data()); });
 }
 
 // A one-byte address and a length of 0..256, where a low byte of 0 means 256: 256 bytes go as
@@ -50,8 +50,9 @@ jint splitLength(jint len) { return (len & kByteMax) == 0 ? kCardBytes : len; }
 template <class F>
 s32 splitRead(JNIEnv* env, jint addr, jint len, jbyteArray jOut, F read) {
     jni::OutBytes<kCardBytes> out(env, jOut);
-    s32 ret = inTwo(addr, len, [&](u8 a, u8 n, std::size_t at) { return read(a, n, out.data() + at); });
-    return jni::copyBack(ret, out.first(static_cast<std::size_t>(splitLength(len))));
+    return jni::checkFirst({out.first(static_cast<std::size_t>(splitLength(len)))}, [&] {
+        return inTwo(addr, len, [&](u8 a, u8 n, std::size_t at) { return read(a, n, out.data() + at); });
+    });
 }
 
 template <class F>

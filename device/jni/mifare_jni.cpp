@@ -33,7 +33,8 @@ JNI_ENTRY(sdkMifVerifyKey, (type, block, jKey, keyLen), jint type, jint block, j
 JNI_ENTRY(sdkMifReadBlock, (block, jOut), jint block, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_MIF_BLOCK_LEN> out(env, jOut);
-        return jni::copyBack(sdkMifReadBlock(static_cast<u8>(block), out.data()), out.first(SDK_MIF_BLOCK_LEN));
+        return jni::checkFirst({out.first(SDK_MIF_BLOCK_LEN)},
+                               [&] { return sdkMifReadBlock(static_cast<u8>(block), out.data()); });
     });
 }
 
@@ -52,7 +53,7 @@ JNI_ENTRY(sdkMifValueOperate, (block, op, value), jint block, jint op, jint valu
 JNI_ENTRY(sdkMifReadValue, (block, jValue), jint block, jintArray jValue) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt value(env, jValue);
-        return jni::copyBack(sdkMifReadValue(static_cast<u8>(block), value.sptr()), value.copy());
+        return jni::checkFirst({value.copy()}, [&] { return sdkMifReadValue(static_cast<u8>(block), value.sptr()); });
     });
 }
 
@@ -93,8 +94,9 @@ JNI_ENTRY(sdkMfPlusL3Read, (block, count, jOut), jint block, jint count, jbyteAr
     return jni::run(env, method, jni::kFull, [&] {
         if (!isByte(count)) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<SDK_MFP_L3_READ_MAX * SDK_MIF_BLOCK_LEN> out(env, jOut);
-        s32 ret = sdkMfPlusL3Read(static_cast<u16>(block), static_cast<u8>(count), out.data());
-        return jni::copyBack(ret, out.first(static_cast<std::size_t>(count) * SDK_MIF_BLOCK_LEN));
+        return jni::checkFirst({out.first(static_cast<std::size_t>(count) * SDK_MIF_BLOCK_LEN)}, [&] {
+            return sdkMfPlusL3Read(static_cast<u16>(block), static_cast<u8>(count), out.data());
+        });
     });
 }
 
@@ -119,7 +121,7 @@ JNI_ENTRY(sdkMfPlusL3Write, (block, count, jData), jint block, jint count, jbyte
 JNI_ENTRY(sdkNtagVersion, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_NTAG_VERSION_LEN> out(env, jOut);
-        return jni::copyBack(sdkNtagVersion(out.data()), out.first(SDK_NTAG_VERSION_LEN));
+        return jni::checkFirst({out.first(SDK_NTAG_VERSION_LEN)}, [&] { return sdkNtagVersion(out.data()); });
     });
 }
 
@@ -127,6 +129,7 @@ JNI_ENTRY(sdkNtagFastRead, (start, end, jOut, jLen), jint start, jint end, jbyte
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
         jni::OutInt len(env, jLen);
+        if (!jni::fitAll({len.copy()})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkNtagFastRead(static_cast<u8>(start), static_cast<u8>(end), out.data(), len.ptr());
         return jni::copyBack(ret, out.first(len.value()), len.copy());
     });
@@ -142,7 +145,7 @@ JNI_ENTRY(sdkNtagFastWrite, (page, jData), jint page, jbyteArray jData) {
 JNI_ENTRY(sdkNtagReadCnt, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_NTAG_COUNTER_LEN> out(env, jOut);
-        return jni::copyBack(sdkNtagReadCnt(out.data()), out.first(SDK_NTAG_COUNTER_LEN));
+        return jni::checkFirst({out.first(SDK_NTAG_COUNTER_LEN)}, [&] { return sdkNtagReadCnt(out.data()); });
     });
 }
 

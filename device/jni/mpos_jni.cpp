@@ -11,7 +11,7 @@ u8 b(jint v) { return static_cast<u8>(v); }
 JNI_ENTRY(sdkSearchCard, (s1, s2, s3, jType), jint s1, jint s2, jint s3, jbyteArray jType) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> type(env, jType);
-        return jni::copyBack(sdkSearchCard(b(s1), b(s2), b(s3), type.data()), type.first(1));
+        return jni::checkFirst({type.first(1)}, [&] { return sdkSearchCard(b(s1), b(s2), b(s3), type.data()); });
     });
 }
 
@@ -35,6 +35,7 @@ JNI_ENTRY(sdkGetCardNo, (sel, jLen, jNo), jint sel, jbyteArray jLen, jbyteArray 
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> len(env, jLen);
         jni::WipedOut<SDK_MPOS_CARDNO_MAX> no(env, jNo);
+        if (!jni::fitAll({len.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkGetCardNo(b(sel), len.data(), no.data());
         return jni::copyBack(ret, len.first(1), no.first(len.data()[0]));
     });
@@ -44,6 +45,7 @@ JNI_ENTRY(sdkGet55Filed, (sel, jLen, jData), jint sel, jintArray jLen, jbyteArra
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutInt len(env, jLen);
         jni::WipedOut<SDK_MPOS_55_MAX> data(env, jData);
+        if (!jni::fitAll({len.copy()})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkGet55Filed(b(sel), len.sptr(), data.data());
         return jni::copyBack(ret, len.copy(), data.first(len.value()));
     });
@@ -53,6 +55,7 @@ JNI_ENTRY(sdkGetTrack, (sel, jLen, jData), jint sel, jbyteArray jLen, jbyteArray
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> len(env, jLen);
         jni::WipedOut<SDK_MPOS_TRACK_MAX> data(env, jData);
+        if (!jni::fitAll({len.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkGetTrack(b(sel), len.data(), data.data());
         return jni::copyBack(ret, len.first(1), data.first(len.data()[0]));
     });
@@ -72,6 +75,7 @@ JNI_ENTRY(sdkGetTagValue, (jTag, jValue, jLen), jbyteArray jTag, jbyteArray jVal
         if (!tag.holds(2)) return static_cast<s32>(SDK_PARAMERR);
         jni::WipedOut<SDK_MPOS_TAG_MAX> value(env, jValue);
         jni::OutBytes<1> len(env, jLen);
+        if (!jni::fitAll({len.first(1)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkGetTagValue(tag.data(), value.data(), len.data());
         return jni::copyBack(ret, len.first(1), value.first(len.data()[0]));
     });

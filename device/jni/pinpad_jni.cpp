@@ -1,6 +1,7 @@
 // Entry points of the PIN pad: keys, ciphers, DUKPT and PIN entry (both classes; the entry start
 // with a 32-bit timeout on TarvixJni only).
 #include <algorithm>
+#include <cstring>
 
 #include "jni/bridge.h"
 #include "pinpad/commands.h"
@@ -37,7 +38,7 @@ JNI_ENTRY(sdkPadInit, ()) {
 JNI_ENTRY(sdkPadRandom, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_PAD_RANDOM_LEN> out(env, jOut);
-        return jni::copyBack(sdkPadRandom(out.data()), out.first(SDK_PAD_RANDOM_LEN));
+        return jni::checkFirst({out.first(SDK_PAD_RANDOM_LEN)}, [&] { return sdkPadRandom(out.data()); });
     });
 }
 
@@ -97,7 +98,8 @@ JNI_ENTRY(sdkPadEncryptData, (index, mode, len, jData, jOut), jint index, jint m
         return withInput(env, jData, len, [&](const u8* data, u32 n) {
             jni::OutBytes<SDK_PAD_DATA_MAX> out(env, jOut);
             if (n > SDK_PAD_DATA_MAX) return static_cast<s32>(SDK_PARAMERR);
-            return jni::copyBack(sdkPadEncryptData(b(index), b(mode), n, data, out.data()), out.first(n));
+            return jni::checkFirst({out.first(n)},
+                                   [&] { return sdkPadEncryptData(b(index), b(mode), n, data, out.data()); });
         });
     });
 }
@@ -129,8 +131,8 @@ JNI_ENTRY(sdkDukptMac, (index, mode, jData, len, jMac, jKsn), jint index, jint m
         return withInput(env, jData, len, [&](const u8* data, u32 n) {
             jni::OutBytes<SDK_PAD_DUKPT_MAC_LEN> mac(env, jMac);
             jni::OutBytes<SDK_PAD_KSN_LEN> ksn(env, jKsn);
-            s32 ret = sdkDukptMac(b(index), b(mode), data, n, mac.data(), ksn.data());
-            return jni::copyBack(ret, mac.first(SDK_PAD_DUKPT_MAC_LEN), ksn.first(SDK_PAD_KSN_LEN));
+            return jni::checkFirst({mac.first(SDK_PAD_DUKPT_MAC_LEN), ksn.first(SDK_PAD_KSN_LEN)},
+                                   [&] { return sdkDukptMac(b(index), b(mode), data, n, mac.data(), ksn.data()); });
         });
     });
 }
@@ -141,8 +143,9 @@ JNI_ENTRY(sdkPadEncrypedDukptKey, (index, mode, jData, len, jOut, jKsn), jint in
         return withInput(env, jData, len, [&](const u8* data, u32 n) {
             jni::OutBytes<SDK_PAD_DATA_MAX> out(env, jOut);
             jni::OutBytes<SDK_PAD_KSN_LEN> ksn(env, jKsn);
-            s32 ret = sdkPadEncrypedDukptKey(b(index), b(mode), data, out.data(), ksn.data(), n);
-            return jni::copyBack(ret, out.first((n + 7u) / 8u * 8u), ksn.first(SDK_PAD_KSN_LEN));
+            return jni::checkFirst({out.first((n + 7u) / 8u * 8u), ksn.first(SDK_PAD_KSN_LEN)}, [&] {
+                return sdkPadEncrypedDukptKey(b(index), b(mode), data, out.data(), ksn.data(), n);
+            });
         });
     });
 }
@@ -152,8 +155,8 @@ JNI_ENTRY(sdkPadSM4Encrypt, (mode, jData, jOut), jint mode, jbyteArray jData, jb
         const bool full = mode != 0;
         return withInput(env, jData, static_cast<jint>(full ? kSm4Block : kSm4Short), [&](const u8* data, u32) {
             jni::OutBytes<kSm4Block> out(env, jOut);
-            return jni::copyBack(sdkPadSM4Encrypt(b(mode), data, out.data()),
-                                 out.first(full ? kSm4Block : kSm4ShortAnswer));
+            return jni::checkFirst({out.first(full ? kSm4Block : kSm4ShortAnswer)},
+                                   [&] { return sdkPadSM4Encrypt(b(mode), data, out.data()); });
         });
     });
 }
@@ -172,7 +175,7 @@ JNI_APP_ENTRY(sdkExStartPinPadEntry, (p1, p2, p3, p4), jint p1, jint p2, jint p3
 JNI_ENTRY(sdkPadShowPINRandNum, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<SDK_PAD_LAYOUT_LEN> out(env, jOut);
-        return jni::copyBack(sdkPadShowPINRandNum(out.data()), out.first(SDK_PAD_LAYOUT_LEN));
+        return jni::checkFirst({out.first(SDK_PAD_LAYOUT_LEN)}, [&] { return sdkPadShowPINRandNum(out.data()); });
     });
 }
 
@@ -193,15 +196,22 @@ JNI_ENTRY(sdkPedInputPin, (keyIndex, jPan, p3, p4, jOut), jint keyIndex, jbyteAr
         jni::Text<SDK_PAD_PAN_MAX + 1> pan(env, jPan);
         if (!pan.ok()) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<SDK_PAD_PIN_BLOCK_MAX> block(env, jOut);
-        s32 ret = sdkPedInputPin(b(keyIndex), reinterpret_cast<const u8*>(pan.c_str()), b(p3), b(p4), block.data());
-        return jni::copyBack(ret, block.first(kJniBlock));
+        return jni::checkFirst({block.first(kJniBlock)}, [&] {
+            const char* text = pan.c_str();
+            u32 got = 0;
+            s32 ret = pad::pinBlock(b(keyIndex), reinterpret_cast<const u8*>(text), static_cast<u32>(std::strlen(text)),
+                                    b(p3), b(p4), block.data(), SDK_PAD_PIN_BLOCK_MAX, &got);
+            // The host takes 8 bytes as its PIN block: fewer that arrived are no block.
+            return ret == 0 && got < kJniBlock ? static_cast<s32>(SDK_RECVERR) : ret;
+        });
     });
 }
 
 JNI_ENTRY(sdkPedOfflinePlaintextPin, (param, jOut), jint param, jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kOfflineResult> out(env, jOut);
-        return jni::copyBack(sdkPedOfflinePlaintextPin(b(param), out.data()), out.first(kOfflineResult));
+        return jni::checkFirst({out.first(kOfflineResult)},
+                               [&] { return sdkPedOfflinePlaintextPin(b(param), out.data()); });
     });
 }
 
@@ -212,8 +222,9 @@ JNI_ENTRY(sdkPedOfflineCiperPin, (param, jChallenge, jKey, len, jOut), jint para
         if (!challenge.holds(kChallenge)) return static_cast<s32>(SDK_PARAMERR);
         return withInput(env, jKey, len, [&](const u8* key, u32 n) {
             jni::OutBytes<kOfflineResult> out(env, jOut);
-            s32 ret = sdkPedOfflineCiperPin(b(param), challenge.data(), key, n, out.data());
-            return jni::copyBack(ret, out.first(kOfflineResult));
+            return jni::checkFirst({out.first(kOfflineResult)}, [&] {
+                return sdkPedOfflineCiperPin(b(param), challenge.data(), key, n, out.data());
+            });
         });
     });
 }
@@ -230,8 +241,9 @@ JNI_ENTRY(sdkPedDukptGetOnlinePin, (keyIndex, p4, panLen, jPan, p5, jBlock, jKsn
         return withInput(env, jPan, n, [&](const u8* pan, u32) {
             jni::OutBytes<SDK_PAD_DUKPT_BLOCK_LEN> block(env, jBlock);
             jni::OutBytes<SDK_PAD_KSN_LEN> ksn(env, jKsn);
-            s32 ret = sdkPedDukptGetOnlinePin(b(keyIndex), n, pan, b(p4), b(p5), block.data(), ksn.data());
-            return jni::copyBack(ret, block.first(SDK_PAD_DUKPT_BLOCK_LEN), ksn.first(SDK_PAD_KSN_LEN));
+            return jni::checkFirst({block.first(SDK_PAD_DUKPT_BLOCK_LEN), ksn.first(SDK_PAD_KSN_LEN)}, [&] {
+                return sdkPedDukptGetOnlinePin(b(keyIndex), n, pan, b(p4), b(p5), block.data(), ksn.data());
+            });
         });
     });
 }
@@ -239,6 +251,6 @@ JNI_ENTRY(sdkPedDukptGetOnlinePin, (keyIndex, p4, panLen, jPan, p5, jBlock, jKsn
 JNI_ENTRY(sdkPadKeyValueRead, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> out(env, jOut);
-        return jni::copyBack(sdkPadKeyValueRead(out.data()), out.first(1));
+        return jni::checkFirst({out.first(1)}, [&] { return sdkPadKeyValueRead(out.data()); });
     });
 }

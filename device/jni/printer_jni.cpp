@@ -72,7 +72,7 @@ JNI_ENTRY_LOGGED_AS(sdkPrnBitmap2, "sdkPrnBitmap", (mode, jData, bpl, lines, att
 JNI_ENTRY(sdkPrnGetCoverStatus, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<1> out(env, jOut);
-        return jni::copyBack(sdkPrnGetCoverStatus(out.data()), out.first(1));
+        return jni::checkFirst({out.first(1)}, [&] { return sdkPrnGetCoverStatus(out.data()); });
     });
 }
 

@@ -20,7 +20,7 @@ constexpr jint kByteMax = 255;  // a length sent in one byte
 JNI_ENTRY(sdkGetDevName, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
-        return jni::copyBack(sdkGetDevName(out.data()), out.first(kDevName));
+        return jni::checkFirst({out.first(kDevName)}, [&] { return sdkGetDevName(out.data()); });
     });
 }
 
@@ -30,6 +30,7 @@ JNI_ENTRY(sdkGetDeviceInfo, (jOut, jLen), jbyteArray jOut, jbyteArray jLen) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<kInfoBuf> out(env, jOut);
         jni::OutBytes<kInfoLen> len(env, jLen);
+        if (!jni::fitAll({len.first(kInfoLen)})) return static_cast<s32>(SDK_PARAMERR);
         s32 ret = sdkGetDeviceInfo(out.data(), len.data());
         std::size_t n = (static_cast<std::size_t>(len.data()[0]) << 8) | len.data()[1];
         if (ret == 0 && n > jni::kOut) {
@@ -81,7 +82,7 @@ JNI_ENTRY(sdkSysFirmwareVer, (jOut), jbyteArray jOut) {
 JNI_ENTRY(sdkGetSpStatus, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
-        return jni::copyBack(sdkGetSpStatus(out.data()), out.first(kSpStatus));
+        return jni::checkFirst({out.first(kSpStatus)}, [&] { return sdkGetSpStatus(out.data()); });
     });
 }
 
@@ -96,7 +97,7 @@ JNI_ENTRY(sdkSysGetCustomerSn, (jOut), jbyteArray jOut) {
 JNI_ENTRY(sdkGetRtcDateTime, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
-        return jni::copyBack(sdkGetRtcDateTime(out.data()), out.first(kDateTime));
+        return jni::checkFirst({out.first(kDateTime)}, [&] { return sdkGetRtcDateTime(out.data()); });
     });
 }
 
@@ -111,7 +112,7 @@ JNI_ENTRY(sdkSetRtcDateTime, (jIn), jbyteArray jIn) {
 JNI_ENTRY(sdkGetDeviceRand, (jOut), jbyteArray jOut) {
     return jni::run(env, method, jni::kFull, [&] {
         jni::OutBytes<jni::kOut> out(env, jOut);
-        return jni::copyBack(sdkGetDeviceRand(out.data()), out.first(kDeviceRand));
+        return jni::checkFirst({out.first(kDeviceRand)}, [&] { return sdkGetDeviceRand(out.data()); });
     });
 }
 
@@ -120,8 +121,9 @@ JNI_ENTRY(sdkGetUserDeviceInfo, (index, jOut, size), jint index, jbyteArray jOut
     return jni::run(env, method, jni::kFull, [&] {
         if (size < 0 || static_cast<std::size_t>(size) > jni::kOut) return static_cast<s32>(SDK_PARAMERR);
         jni::OutBytes<jni::kOut> out(env, jOut);
-        s32 ret = sdkGetUserDeviceInfo(static_cast<u32>(index), out.data(), static_cast<u32>(size));
-        return jni::copyBack(ret, out.first(static_cast<std::size_t>(size)));
+        return jni::checkFirst({out.first(static_cast<std::size_t>(size))}, [&] {
+            return sdkGetUserDeviceInfo(static_cast<u32>(index), out.data(), static_cast<u32>(size));
+        });
     });
 }
 

@@ -37,18 +37,22 @@ s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, Always<F> o
 }
 
 // All bytes after the status into dst (cap bytes): SDK_RECVERR when they do not fit, nothing written.
+// With some set, an answer with nothing after its status is SDK_RECVERR too: an operation that hands
+// back no length would leave the caller's old bytes standing as its result.
 struct RestOut {
     void* dst;
     std::size_t cap;
     u32* len;
+    bool some;
     s32 operator()(const Response& r) const {
-        if (r.length() == 0 || r.dataLength() > cap) return SDK_RECVERR;
+        if (r.length() == 0 || r.dataLength() > cap || (some && r.dataLength() == 0)) return SDK_RECVERR;
         s32 ret = r.copy(1, r.dataLength(), dst, cap);
         if (ret == 0 && len != nullptr) *len = static_cast<u32>(r.dataLength());
         return ret;
     }
 };
-inline RestOut rest(void* dst, std::size_t cap, u32* len = nullptr) { return RestOut{dst, cap, len}; }
+inline RestOut rest(void* dst, std::size_t cap, u32* len = nullptr) { return RestOut{dst, cap, len, false}; }
+inline RestOut someRest(void* dst, std::size_t cap, u32* len = nullptr) { return RestOut{dst, cap, len, true}; }
 
 // A length of n bytes (1 or 2, big-endian) after the status, then that many bytes into dst.
 struct CountedOut {

@@ -23,13 +23,17 @@ sp::Request prefixed(u32 len, const u8* data) {
     return sp::req(sp::be16(static_cast<std::uint16_t>(len)), sp::bytes(data, len));
 }
 
-// The answer bytes after the status byte, at most size of them, whenever a response arrived.
-struct UpTo {
+// A fixed answer of size bytes after the status, whenever a response arrived: what arrived of it,
+// zeros in place of what did not, so that no byte the buffer held before (the request) is handed
+// back as answer; SDK_RECVERR when it arrived short.
+struct Padded {
     void* dst;
     std::size_t size;
     s32 operator()(const sp::Response& r) const {
         const std::size_t n = r.dataLength() < size ? r.dataLength() : size;
-        return r.copy(1, n, dst, size);
+        r.copy(1, n, dst, size);
+        std::memset(static_cast<u8*>(dst) + n, 0, size - n);
+        return n == size ? 0 : SDK_RECVERR;
     }
 };
 }  // namespace
@@ -44,7 +48,7 @@ TARVIX_API s32 sdkGetPubEncData(u8* pucBuf, u32 uiLen) {
     if (pucBuf == nullptr) return SDK_PARAMERR;
     const u32 n = uiLen % load::kByteCount;
     return sp::call(cmd::KEY_PUB_ENC_DATA, sp::req(sp::bytes(pucBuf, n)).secret(), sp::kDefaultTimeout,
-                    processLoadKeySpRet, sp::always(load::UpTo{pucBuf, load::kPubEncAnswer}));
+                    processLoadKeySpRet, sp::always(load::Padded{pucBuf, load::kPubEncAnswer}));
 }
 
 TARVIX_API s32 sdkDownLoadKey(u32 uiLen, const u8* pucData) {
@@ -55,7 +59,7 @@ TARVIX_API s32 sdkDownLoadKey(u32 uiLen, const u8* pucData) {
 TARVIX_API s32 sdkRequestUnLock(u8* pucOut) {
     if (pucOut == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::KEY_REQUEST_UNLOCK, sp::req().secret(), sp::kDefaultTimeout, processLoadKeySpRet,
-                    sp::onSuccess(load::UpTo{pucOut, load::kUnlockAnswer}));
+                    sp::onSuccess(sp::field(1, load::kUnlockAnswer, pucOut, load::kUnlockAnswer)));
 }
 
 TARVIX_API s32 sdkUnLock(u32 uiLen, const u8* pucData) {

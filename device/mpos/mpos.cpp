@@ -85,8 +85,10 @@ TARVIX_API s32 sdkSearchCard(u8 ucSel1, u8 ucSel2, u8 ucSel3, u8* pucCardType) {
     sp::Response rsp;
     s32 n = sp::exchange(cmd::MPOS_SEARCH, sp::req(ucSel1, ucSel2, ucSel3), sp::kDefaultTimeout, rsp);
     if (n < 0) return n;
-    rsp.u8(1, pucCardType);
+    const bool typed = rsp.u8(1, pucCardType);
     s32 ret = processMposSpRet(rsp.status());
+    // A success that names no card type would leave the caller's byte standing as the type.
+    if (ret == 0 && !typed) ret = SDK_RECVERR;
     std::printf("*suportType = %d  %d", *pucCardType, static_cast<int>(ret));
     return ret;
 }

@@ -56,7 +56,7 @@ std::size_t boundedLength(const u8* text, std::size_t limit) {
 s32 mac(u8 index, u8 mode, const u8* data, u32 len, u8* out, std::size_t cap, u32* macLen) {
     if (!dataOk(data, len) || out == nullptr) return SDK_PARAMERR;
     return sp::callWiped(cmd::PAD_MAC, sp::req(index, mode, len16(len), sp::bytes(data, len)), sp::kDefaultTimeout,
-                         processPadSpRet, sp::always(sp::rest(out, cap, macLen)));
+                         processPadSpRet, sp::always(sp::someRest(out, cap, macLen)));
 }
 
 s32 encryptData(u8 index, u8 mode, u32 len, const u8* data, u8* out, std::size_t cap) {
@@ -334,7 +334,7 @@ TARVIX_API s32 sdkPadEncryptDataNew(u8 ucIndex, const u8* pucData, u16* pusLen, 
 TARVIX_API s32 sdkPadMacEncrypt(u8 ucIndex, const u8* pucData, u32 uiLen, u8* pucOut) {
     if (!pad::dataOk(pucData, uiLen, sp::kMsgBuf - 4) || pucOut == nullptr) return SDK_PARAMERR;
     return sp::call(cmd::PAD_MAC_ENCRYPT, sp::req(ucIndex, pad::len16(uiLen), sp::bytes(pucData, uiLen), u8{0}),
-                    sp::kDefaultTimeout, processPadSpRet, sp::always(sp::rest(pucOut, SDK_PAD_MAC_MAX)));
+                    sp::kDefaultTimeout, processPadSpRet, sp::always(sp::someRest(pucOut, SDK_PAD_MAC_MAX)));
 }
 
 TARVIX_API s32 sdkPadGetKeyPair(u8* pucOut32, u8* pucOut64) {

@@ -53,8 +53,11 @@ TARVIX_API s32 sdkPadSetPINIndex(const u8* pucData, u32 uiCount) {
 TARVIX_API s32 sdkPedInputPin(u8 ucKeyIndex, const u8* pucPan, u8 ucParam3, u8 ucParam4, u8* pucBlock) {
     if (pucPan == nullptr) return SDK_PARAMERR;
     const std::size_t n = pad::boundedLength(pucPan, SDK_PAD_PAN_MAX);
-    return pad::pinBlock(ucKeyIndex, pucPan, static_cast<u32>(n), ucParam3, ucParam4, pucBlock, SDK_PAD_PIN_BLOCK_MAX,
-                         nullptr);
+    u32 got = 0;
+    s32 ret = pad::pinBlock(ucKeyIndex, pucPan, static_cast<u32>(n), ucParam3, ucParam4, pucBlock,
+                            SDK_PAD_PIN_BLOCK_MAX, &got);
+    // No length goes back with the block: an empty one would leave the caller's bytes as the block.
+    return ret == 0 && got == 0 ? static_cast<s32>(SDK_RECVERR) : ret;
 }
 
 TARVIX_API s32 sdkPedGetPinBlock(u8 ucKeyIndex, const u8* pucPan, u32 uiPanLen, u8 ucParam3, u8 ucParam4, u8* pucBlock,
@@ -104,6 +107,7 @@ TARVIX_API s32 sdkPadGetPinBlock(const u8* pucText, u8* pucBlock) {
     const std::size_t n = pad::boundedLength(pucText, SDK_PAD_PAN_MAX);
     if (n > SDK_PAD_PAN_MAX) return SDK_PARAMERR;
     return sp::callWiped(cmd::PAD_TEXT_PIN_BLOCK, sp::req(static_cast<u8>(n), sp::bytes(pucText, n)).secret(),
-                         sp::kDefaultTimeout, processPadSpRet, sp::always(sp::rest(pucBlock, SDK_PAD_PIN_BLOCK_MAX)));
+                         sp::kDefaultTimeout, processPadSpRet,
+                         sp::always(sp::someRest(pucBlock, SDK_PAD_PIN_BLOCK_MAX)));
 }
 }

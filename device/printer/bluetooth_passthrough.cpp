@@ -54,8 +54,11 @@ TARVIX_API s32 sdkBlue(u32 uiLen, const u8* pucData, u32* puiFree) {
                      sp::kDefaultTimeout, rsp);
     if (n < 0) return n;
     std::uint16_t room = 0;
-    if (puiFree != nullptr && rsp.be16(1, &room)) *puiFree = room;
-    return processPrSpRet(rsp.status());
+    const bool told = rsp.be16(1, &room);
+    if (puiFree != nullptr && told) *puiFree = room;
+    s32 ret = processPrSpRet(rsp.status());
+    // A success that does not say the free space would leave the caller's count standing.
+    return ret == 0 && puiFree != nullptr && !told ? SDK_RECVERR : ret;
 }
 
 TARVIX_API s32 BlueCheckBuf(void) {

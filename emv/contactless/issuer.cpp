@@ -10,6 +10,7 @@
 #include "nalvo/emv_contactless.h"
 #include "nalvo/emv_trans.h"
 #include "nalvo/errors.h"
+#include "steps/afl.h"
 #include "steps/decide.h"
 
 namespace {
@@ -18,26 +19,24 @@ constexpr std::size_t kPanMax = 10;
 // Reads the AFL's records until the PAN appears; true when it equals the tap's.
 bool samePan(const u8* pan, std::size_t panLen) {
     if (!dict::present(AFL_94) || panLen == 0) return false;
-    u8 afl[252];
-    const std::size_t n = static_cast<std::size_t>(_gtDataDict[AFL_94].len);
-    std::memcpy(afl, dict::value(AFL_94), n);
     _gtDataDict[PAN_5A].len = 0;
-    for (std::size_t i = 0; i + 4 <= n && !dict::present(PAN_5A); i += 4) {
-        for (unsigned rec = afl[i + 1]; rec <= afl[i + 2] && !dict::present(PAN_5A); ++rec) {
+    constexpr s32 kFound = 1;
+    const s32 r = afl::eachRecord(
+        dict::value(AFL_94), static_cast<std::size_t>(_gtDataDict[AFL_94].len), [](u8 sfi, u8 rec, bool, bool last) {
             u8 body[EMV_CMD_BODY_MAX];
             u32 len = 0;
-            u8 sw[2] = {};
-            if (EmvReadRecord(static_cast<u8>(rec), static_cast<u8>(afl[i] | 0x04), &len, body, sw) != EMV_CMD_OK)
-                return false;
+            const s32 read = afl::readRecord(sfi, rec, last, body, &len);
+            if (read != 0) return read;
             tlv::Header h{};
-            if (len == 0 || body[0] != 0x70 || !tlv::decodeHeader(body, len, &h)) return false;
+            if (len == 0 || body[0] != 0x70 || !tlv::decodeHeader(body, len, &h)) return EMV_DATA_ERR;
             tlv::walk(body + h.headLen, len - h.headLen, [&](const tlv::Header& o, const u8* v) {
                 if (o.tag != 0x5A) return true;
                 dict::store(PAN_5A, v, o.len);
                 return false;
             });
-        }
-    }
+            return dict::present(PAN_5A) ? kFound : 0;
+        });
+    if (r != kFound) return false;
     TruncatePad(PAN_5A);
     return static_cast<std::size_t>(_gtDataDict[PAN_5A].len) == panLen &&
            std::memcmp(dict::value(PAN_5A), pan, panLen) == 0;

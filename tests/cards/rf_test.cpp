@@ -102,6 +102,24 @@ TEST_F(CardLink, SearchAnswerShorterThanItsLengthsIsNoCardData) {
     EXPECT_EQ(f.search(0), SDK_RECVERR);
 }
 
+// A success must reach every field it hands out: one that stops before the card type, the UID
+// length or the info length would leave the caller's bytes standing as the card's.
+TEST_F(CardLink, SearchSuccessWithoutAllItsFieldsIsNoCardData) {
+    struct Case {
+        const char* body;
+        s32 result;
+    } cases[] = {
+        {"00", SDK_RECVERR},      {"00 0A", SDK_RECVERR}, {"00 0A 02 C1 C2", SDK_RECVERR},
+        {"00 0A 02 C1 C2 00", 0}, {"02 0A", -1302},
+    };
+    for (const Case& c : cases) {
+        const Bytes body = fromHex(c.body);
+        sim.on(0x50, 0x03, [body](spsim::Sim&, const spsim::Command&, spsim::Bytes& b) { b = body; });
+        Found f;
+        EXPECT_EQ(f.search(0), c.result) << c.body;
+    }
+}
+
 TEST_F(CardLink, ContactlessPinCommandsReachTheCardButNotTheLog) {
     auto card = bring<simcards::ScriptedCard>();
     card->on(fromHex("00 20 00 80"), fromHex("90 00"));

@@ -149,6 +149,30 @@ TEST_F(BluePrinter, BusySpGivesMinus101AfterFiftyChecks) {
     EXPECT_TRUE(sink.packages.empty());
 }
 
+// The free-space count is stored whatever the status; a success without it is no answer.
+TEST_F(BluePrinter, APackageAnswerWithoutItsFreeSpaceIsNoSuccess) {
+    struct Case {
+        const char* body;
+        s32 result;
+        u32 room;  // 77: the caller's count left as it was
+    } cases[] = {
+        {"00 01 00", 0, 256},       {"03 01 00", SDK_PRNERR_BASE - 3, 256}, {"00", SDK_RECVERR, 77},
+        {"00 01", SDK_RECVERR, 77}, {"03", SDK_PRNERR_BASE - 3, 77},
+    };
+    static const u8 data[3] = {1, 2, 3};
+    for (const Case& c : cases) {
+        const Bytes body = testsupport::fromHex(c.body);
+        sim.on(0x60, 0x13, [body](spsim::Sim&, const spsim::Command&, Bytes& b) { b = body; });
+        u32 room = 77;
+        EXPECT_EQ(sdkBlue(sizeof data, data, &room), c.result) << c.body;
+        EXPECT_EQ(room, c.room) << c.body;
+    }
+    // Without a free-space output nothing is missing.
+    EXPECT_EQ(sdkBlue(sizeof data, data, nullptr), SDK_PRNERR_BASE - 3);
+    sim.on(0x60, 0x13, [](spsim::Sim&, const spsim::Command&, Bytes& b) { b = {0x00}; });
+    EXPECT_EQ(sdkBlue(sizeof data, data, nullptr), 0);
+}
+
 TEST_F(BluePrinter, PackagesFlowWhileThereIsRoom) {
     auto& sink = sim.state<spsim::BluePrinter>().sink;
     static u8 data[2100];

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,10 @@ class Threads : public UartLink, public ::testing::WithParamInterface<Crowd> {};
 
 TEST_P(Threads, EveryExchangeGetsItsOwnAnswer) {
     const Crowd& c = GetParam();
-    c.fault(sim.faults());
+    {
+        std::lock_guard<std::recursive_mutex> g(sim.mutex());  // the SP's thread reads its faults
+        c.fault(sim.faults());
+    }
     gInnerWrong = 0;
     sdkShowLog(0);  // the frame dumps of a few hundred exchanges say nothing here
     Tally t;

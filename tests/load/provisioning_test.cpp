@@ -109,6 +109,51 @@ TEST_F(UartLink, PublicKeyRoundTripsAndAStatusOnlyAnswerGivesLengthZero) {
     EXPECT_EQ(len, 0u);
 }
 
+// Answers of a fixed size that arrive short: the buffer holds what arrived and zeros after it, never
+// the request it held before, and a success short of the whole answer is no answer.
+TEST_F(UartLink, FixedAnswersThatArriveShortAreNoSuccess) {
+    auto answer = [this](std::uint8_t num, const Bytes& body) {
+        sim.on(0x25, num, [body](spsim::Sim&, const spsim::Command&, Bytes& out) { out = body; });
+    };
+    struct Case {
+        const char* what;
+        std::uint8_t status;
+        std::size_t arrived;
+        s32 result;
+    } pubEnc[] = {
+        {"whole answer", 0x00, 264, 0},
+        {"short success", 0x00, 10, SDK_RECVERR},
+        {"short failure", 0x05, 10, SDK_LOADERR_BASE - 5},
+        {"status alone", 0x00, 0, SDK_RECVERR},
+    };
+    for (const Case& c : pubEnc) {
+        Bytes body = {c.status};
+        for (std::size_t i = 0; i < c.arrived; ++i) body.push_back(static_cast<std::uint8_t>(0xA0 + i));
+        answer(0x07, body);
+        u8 buf[300];
+        std::memset(buf, 0x11, sizeof buf);  // the request's bytes, and beyond the 264
+        EXPECT_EQ(sdkGetPubEncData(buf, 16), c.result) << c.what;
+        for (std::size_t i = 0; i < sizeof buf; ++i) {
+            const u8 want = i < c.arrived ? static_cast<u8>(0xA0 + i) : i < 264 ? 0x00 : 0x11;
+            ASSERT_EQ(buf[i], want) << c.what << ", byte " << i;
+        }
+    }
+
+    // The unlock challenge is written on success only: short, nothing is written.
+    answer(0x09, testsupport::fromHex("00 0102030405060708090A"));
+    u8 out[256];
+    std::memset(out, 0x11, sizeof out);
+    EXPECT_EQ(sdkRequestUnLock(out), SDK_RECVERR);
+    EXPECT_EQ(out[0], 0x11);
+    EXPECT_EQ(out[255], 0x11);
+    Bytes whole(1 + 256, 0xC3);
+    whole[0] = 0x00;
+    answer(0x09, whole);
+    EXPECT_EQ(sdkRequestUnLock(out), 0);
+    EXPECT_EQ(out[0], 0xC3);
+    EXPECT_EQ(out[255], 0xC3);
+}
+
 TEST_F(UartLink, PukStatusIsCopiedOnlyOnSuccess) {
     u8 out[5] = {9, 9, 9, 9, 9};
     sim.state<spsim::Provisioning>().failures.push_back(0x04);

@@ -64,6 +64,26 @@ TEST_F(MposLink, RowsSendTheirBodies) {
     for (std::size_t i = 0; i < sizeof want / sizeof want[0]; ++i) EXPECT_EQ(request(i), want[i]) << i;
 }
 
+// The card type is written whatever the status; a success that names none is no search result.
+TEST_F(MposLink, SearchAnswersCarryTheirCardType) {
+    struct Case {
+        const char* answer;
+        s32 result;
+        u8 type;  // 0xEE: the caller's byte left as it was
+    } cases[] = {
+        {"00 03", 0, 0x03},
+        {"05 03", -5, 0x03},
+        {"00", SDK_RECVERR, 0xEE},
+        {"05", -5, 0xEE},
+    };
+    for (const Case& c : cases) {
+        answer(0x27, 0x00, fromHex(c.answer));
+        u8 type = 0xEE;
+        EXPECT_EQ(sdkSearchCard(1, 2, 3, &type), c.result) << c.answer;
+        EXPECT_EQ(type, c.type) << c.answer;
+    }
+}
+
 TEST_F(MposLink, SessionWithTheCardInTheSlot) {
     processCard();
     u8 type = 0;

@@ -163,6 +163,8 @@ const BoundCase kMacBounds[] = {
     {"seventeenRefused", 0x05, "00 0102030405060708 090A0B0C0D0E0F10 11", SDK_RECVERR, 0},
     {"failureStillCopies", 0x05, "07 0102030405060708", SDK_PADERR_BASE - 7, 8},
     {"statusOnlyFailure", 0x05, "07", SDK_PADERR_BASE - 7, 0},
+    // No length goes back with the MAC: a success with nothing after its status carries none.
+    {"statusOnlySuccessIsNoMac", 0x05, "00", SDK_RECVERR, 0},
 };
 
 class PadMacBounds : public PadLink, public ::testing::WithParamInterface<BoundCase> {};
@@ -229,6 +231,12 @@ TEST_F(PadLink, AnswersShorterThanTheRowCopiesAreRefused) {
              u32 n = 0;
              return sdkExportRSAPublicKey(1, &n, o);
          }},
+        // Rows that hand back no length: a success with nothing after its status is no result.
+        {"PIN block of an empty success", 0x65, 0x04, "00",
+         [](u8* o) { return sdkPedInputPin(1, reinterpret_cast<const u8*>("4761739001010119"), 0, 0, o); }},
+        {"text PIN block of an empty success", 0x65, 0x11, "00",
+         [](u8* o) { return sdkPadGetPinBlock(reinterpret_cast<const u8*>("4761739001010119"), o); }},
+        {"MAC and encipher of an empty success", 0x65, 0x10, "00", [](u8* o) { return sdkPadMacEncrypt(1, k8, 8, o); }},
     };
     for (const Case& c : cases) {
         answer(c.cls, c.num, fromHex(c.answer));

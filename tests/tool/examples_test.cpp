@@ -141,5 +141,40 @@ const ExampleCase kExamples[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Examples, ::testing::ValuesIn(kExamples),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The Java examples of the jar, run as the README runs them, with nothing on stdin: every question of
+// the payment takes its default (the card confirmed, PIN 1234).
+struct JavaCase {
+    const char* name;
+    const char* cards;
+    std::vector<std::string> args;
+    std::vector<std::string> out;
+};
+
+class JavaExamples : public BareTerminal, public ::testing::WithParamInterface<JavaCase> {};
+
+TEST_P(JavaExamples, RunAsTheReadmeSays) {
+    const JavaCase& c = GetParam();
+    start(c.cards);
+    std::string line =
+        "exec java -Djava.library.path=" + buildDir() + "/lib -cp " + buildDir() + "/java/tarvix-sdk.jar";
+    for (const auto& a : c.args) line += " " + a;
+    const Outcome o = run("/bin/sh", {"-c", line + " < /dev/null"});
+    EXPECT_EQ(o.exit, 0) << o.out << o.err;
+    for (const auto& s : c.out) EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out << o.err;
+}
+
+const JavaCase kJava[] = {
+    {"DeviceInfo",
+     "slot0=emv",
+     {"com.pos.example.DeviceInfo"},
+     {"sdkSysInit: 0 (success)", "platform tag: 2", "firmware version: SPSIM-"}},
+    {"PayContact",
+     "slot0=emv-pay:pay_offline",
+     {"com.pos.example.Pay", "contact", "8.00"},
+     {"sdkIccReset: 0 (success)", "sdkEmvTrans: 0 (success)", "outcome: approved"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, JavaExamples, ::testing::ValuesIn(kJava),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tooltest

@@ -10,15 +10,35 @@ public abstract class HostChannel {
     /** Subclasses keep a public no-argument constructor. */
     protected HostChannel() {}
 
-    /** Sends a complete request frame in mode 2; 0 on success, any other value is the send result. */
+    /**
+     * Called by the library in connect mode 2: sends a complete request frame.
+     *
+     * @param frame the request frame as it goes to the SP
+     * @return 0 on success; any other value is the send result
+     */
     public abstract int sdkOnBluetoothSend(byte[] frame);
 
-    /** The response body in mode 2 (status byte first, no framing), or null when none arrived in time. */
+    /**
+     * Called by the library in connect mode 2: the SP's answer.
+     *
+     * @param timeoutMs how long to wait for it
+     * @return the response body (status byte first, no framing), or null when none arrived in time
+     */
     public abstract byte[] sdkOnBluetoothRecv(int timeoutMs);
 
-    /** Sends a complete request frame in mode 3; 0 on success, any other value is the send result. */
+    /**
+     * Called by the library in connect mode 3: sends a complete request frame.
+     *
+     * @param frame the request frame as it goes to the SP
+     * @return 0 on success; any other value is the send result
+     */
     public abstract int sdkOnUsbSend(byte[] frame);
 
-    /** The response body in mode 3 (status byte first, no framing), or null when none arrived in time. */
+    /**
+     * Called by the library in connect mode 3: the SP's answer.
+     *
+     * @param timeoutMs how long to wait for it
+     * @return the response body (status byte first, no framing), or null when none arrived in time
+     */
     public abstract byte[] sdkOnUsbRecv(int timeoutMs);
 }

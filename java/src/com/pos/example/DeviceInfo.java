@@ -1,5 +1,6 @@
 package com.pos.example;
 
+import com.pos.base.DeviceErrors;
 import com.pos.base.TarvixJni;
 import java.nio.charset.StandardCharsets;
 
@@ -16,10 +17,14 @@ public final class DeviceInfo {
         return new String(b, 0, n, StandardCharsets.US_ASCII);
     }
 
-    /** Prints the platform tag, library and firmware versions and the serial number; exits 1 on failure. */
+    /**
+     * Prints the platform tag, library and firmware versions and the serial number; exits 1 on failure.
+     *
+     * @param args none
+     */
     public static void main(String[] args) {
         int ret = TarvixJni.sdkSysInit();
-        System.out.println("sdkSysInit: " + ret);
+        System.out.println("sdkSysInit: " + ret + " (" + DeviceErrors.text(ret) + ")");
         if (ret != 0) System.exit(1);
         System.out.println("platform tag: " + TarvixJni.sdkGetDeviceplatformTag());
         byte[] buf = new byte[64];

@@ -1,11 +1,13 @@
 package com.pos.example;
 
+import com.pos.base.DeviceErrors;
 import com.pos.base.TarvixJni;
 import com.pos.sdk.emv.EmvApp;
 import com.pos.sdk.emv.EmvCallbacks;
 import com.pos.sdk.emv.EmvCapk;
 import com.pos.sdk.emv.EmvTermParam;
 import com.pos.sdk.emv.EmvTransParam;
+import com.pos.sdk.emv.Errors;
 import com.pos.sdk.emv.base.NalvoJni;
 import java.io.IOException;
 import java.io.InputStream;
@@ -153,19 +155,6 @@ public final class Pay {
         }
     }
 
-    private static String text(int ret) {
-        switch (ret) {
-            case 0:
-                return "success";
-            case -2:
-                return "callback or host method missing";
-            case -3:
-                return "bad argument";
-            default:
-                return "kernel result";
-        }
-    }
-
     private static String outcome(byte result) {
         switch (result & 0xFF) {
             case 0x40:
@@ -286,7 +275,12 @@ public final class Pay {
         System.out.println("applications: " + NalvoJni.sdkEmvGetAppNum() + ", CA keys: " + NalvoJni.sdkEmvGetCapkNum());
     }
 
-    /** Runs one payment; prints the kernel's results and the outcome. */
+    /**
+     * Runs one payment; prints the kernel's results and the outcome.
+     *
+     * @param argv {@code contact} or {@code contactless}, then the amount (for example 8.00); {@code --reader NAME}
+     *     anywhere takes the card in that PC/SC reader (contact only)
+     */
     public static void main(String[] argv) {
         String readerName = null;
         List<String> args = new ArrayList<>();
@@ -340,18 +334,20 @@ public final class Pay {
             byte[] amount = new byte[6];
             for (int i = 0; i < 6; i++) amount[i] = (byte) Integer.parseInt(p.amountAuth.substring(2 * i, 2 * i + 2), 16);
             ret = NalvoJni.sdkEmvQTransPreProc(amount);
-            System.out.println("sdkEmvQTransPreProc: " + ret + " (" + text(ret) + ")");
+            System.out.println("sdkEmvQTransPreProc: " + ret + " (" + Errors.text(ret) + ")");
             if (ret == 0) {
                 ret = NalvoJni.sdkEmvQTrans(balance, result, new byte[1]);
-                System.out.println("sdkEmvQTrans: " + ret + " (" + text(ret) + ")");
+                System.out.println("sdkEmvQTrans: " + ret + " (" + Errors.text(ret) + ")");
             }
         } else {
             if (card == null) {
                 System.out.println("insert the card (the virtual SP has one in slot 0)");
-                System.out.println("sdkIccReset: " + TarvixJni.sdkIccReset(0, new byte[64], new int[1]));
+                // The kernel starts at SELECT: the card is reset (powered) first.
+                int reset = TarvixJni.sdkIccReset(0, new byte[64], new int[1]);
+                System.out.println("sdkIccReset: " + reset + " (" + DeviceErrors.text(reset) + ")");
             }
             ret = NalvoJni.sdkEmvTrans(new byte[1], balance, result);
-            System.out.println("sdkEmvTrans: " + ret + " (" + text(ret) + ")");
+            System.out.println("sdkEmvTrans: " + ret + " (" + Errors.text(ret) + ")");
         }
         if (card != null) {
             try {

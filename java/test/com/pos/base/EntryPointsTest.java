@@ -96,16 +96,20 @@ class EntryPointsTest {
                         "43555354 5A5A"),
                 new Case("sdkRequestUnLock", "00 " + unlock, 256, o -> TarvixJni.sdkRequestUnLock(o), 0, "2509",
                         unlock),
-                new Case("sdkGetPubEncData", "00 C0FFEE", 264, o -> TarvixJni.sdkGetPubEncData(hex("0102"), o, 2), 0,
-                        "2507 0102", "C0FFEE" + "00".repeat(261)),
+                new Case("sdkGetPubEncData", "00 C0FFEE" + "E1".repeat(261), 264,
+                        o -> TarvixJni.sdkGetPubEncData(hex("0102"), o, 2), 0, "2507 0102", "C0FFEE" + "E1".repeat(261)),
+                // A success without its whole answer is no answer: the Java array as it was.
+                new Case("sdkGetPubEncData short answer", "00 C0FFEE", 264,
+                        o -> TarvixJni.sdkGetPubEncData(hex("0102"), o, 2), -1004, "2507 0102", "5A".repeat(264)),
                 // A failing status: the result, the Java array as it was.
                 new Case("sdkGetDeviceRand status 3", "03 0102030405060708", 8, o -> TarvixJni.sdkGetDeviceRand(o),
                         -3, "0C20", "5A".repeat(8)),
                 new Case("sdkRequestUnLock status 3", "03 " + unlock, 256, o -> TarvixJni.sdkRequestUnLock(o), -1603,
                         "2509", "5A".repeat(256)),
-                new Case("sdkGetUserDeviceInfo into a short array", "00 0A0B0C0D", 3,
-                        o -> TarvixJni.sdkGetUserDeviceInfo(1, o, 4), SDK_PARAMERR, "0C51 0001 0004", "5A5A5A"),
+
                 // Refused before any request.
+                new Case("sdkGetUserDeviceInfo into a short array", null, 3,
+                        o -> TarvixJni.sdkGetUserDeviceInfo(1, o, 4), SDK_PARAMERR, null, "5A5A5A"),
                 new Case("sdkSetRtcDateTime 13 bytes", null, 0, o -> TarvixJni.sdkSetRtcDateTime(new byte[13]),
                         SDK_PARAMERR, null, null),
                 new Case("sdkGetUserDeviceInfo 1025", null, 2048, o -> TarvixJni.sdkGetUserDeviceInfo(1, o, 1025),

@@ -14,7 +14,9 @@ import com.pos.sdk.emv.EmvTransParam;
  * except that {@link #sdkEmvCoreInit} leaves ContactlessReaderCapa, EnhancedReaderCapa and nativeNfcActive
  * at 0. Callbacks are answered by the same {@link EmvCallbacks} (this class forwards the registration).
  *
- * <p>The library takes no lock: run one kernel method at a time (never two threads at once).
+ * <p>The methods that run a transaction or a card service (sdkEmvTrans, sdkEmvQTrans, sdkEmvQTransPreProc,
+ * sdkEmvBalanceQuery, sdkEmvReadPANProc, sdkEmvReadTransLog) run one at a time per process: a second
+ * thread waits for the first to end.
  */
 public class NalvoJni {
     static {
@@ -22,6 +24,7 @@ public class NalvoJni {
         System.loadLibrary("NalvoJni");
     }
 
+    /** Not for the app: the library makes the instance its callbacks are called on. */
     public NalvoJni() {}
 
     /** Registers the application's answers (null restores the defaults). */
@@ -32,43 +35,55 @@ public class NalvoJni {
     /** The kernel's version text. */
     public static native String sdkEmvKernelVersion();
 
-    /** Empty the application list, the CA keys, the revocation list, the exception file. */
+    /** Empties the application list. */
     public static native void sdkEmvDelAllApp();
 
+    /** Empties the CA public key list. */
     public static native void sdkEmvDelAllCapk();
 
+    /** Empties the revocation list. */
     public static native void sdkEmvDelAllRecvo();
 
+    /** Empties the exception file. */
     public static native void sdkEmvDelAllBlacklist();
 
-    /** The number of records in each list. */
+    /** The number of stored applications. */
     public static native int sdkEmvGetAppNum();
 
+    /** The number of stored CA public keys. */
     public static native int sdkEmvGetCapkNum();
 
+    /** The number of stored revocations. */
     public static native int sdkEmvGetRecvoNum();
 
+    /** The number of exception-file entries. */
     public static native int sdkEmvGetBlacklistNum();
 
-    /** Exports the stored application (CA key) at index as a TLV list into out, its length into len[0]; 0 or the store's error (-3: out too short, nothing written). */
+    /** Exports the stored application at index as a TLV list into out, its length into len[0]; 0 or the store's error (-3: out too short, nothing written). The tags are those of {@link #sdkEmvAddAppTLVList}. */
     public static native int sdkEmvGetAppTLVList(int index, byte[] out, int[] len);
 
+    /** Exports the stored CA key at index as a TLV list into out, its length into len[0]; 0 or the store's error (-3: out too short, nothing written). DF05 comes out as the 3 stored bytes YYMMDD. */
     public static native int sdkEmvGetCapkTLVList(int index, byte[] out, int[] len);
 
-    /** Loads an application, a CA key or a revocation from the first len bytes of a TLV list; 0 or the store's error (-3: len outside the array). */
+    /** Loads an application from the first len bytes of a TLV list (9F06 AID, DF01, DF17, DF16, 9F1B, DF18, DF15, DF11, DF13, DF12, DF14, 97, 9F09 or 9F08, DF20, DF19, DF21, 9F7B: the table of UpdateAidParam in nalvo/emv_store.h); a stored AID is replaced. 0, -3 for len outside the array, -9 for a value its field cannot hold (the debug log names the tag), or the store's error. */
     public static native int sdkEmvAddAppTLVList(byte[] tlv, int len);
 
+    /** Loads a CA key from the first len bytes of a TLV list (9F06 RID, 9F22 index, DF06, DF07, DF02 modulus, DF04 exponent, DF05 expiry as 8 ASCII digits YYYYMMDD, DF03 checksum: the table of UpdateCapkParam in nalvo/emv_store.h); a stored RID and index is replaced. 0, -3, -9 (the debug log names the tag), or the store's error. */
     public static native int sdkEmvAddCapkTLVList(byte[] tlv, int len);
 
+    /** Appends a revocation from the first len bytes of a TLV list (9F06 RID, 8F index, DF8105 certificate serial number). 0, -3, -9, or -1 when the list is full. */
     public static native int sdkEmvAddRevocTLVList(byte[] tlv, int len);
 
-    /** Appends one record converted from its object; 0, -1 when the list is full, -3 for a null object. */
+    /** Appends the application converted from app (no search for an equal AID); 0, -1 when the list is full, -3 for a null object. */
     public static native int sdkEmvAddApp(EmvApp app);
 
+    /** Appends the CA key converted from capk, its checksum computed from RID, index, modulus and exponent; 0, -1 when the list is full, -3 for a null object. */
     public static native int sdkEmvAddCapk(EmvCapk capk);
 
+    /** Appends the revocation converted from revoc; 0, -1 when the list is full, -3 for a null object. */
     public static native int sdkEmvAddRevoc(EmvRevoc revoc);
 
+    /** Appends the exception-file entry converted from entry; 0, -1 when the list is full, -3 for a null object. */
     public static native int sdkEmvAddBlacklist(EmvBlacklist entry);
 
     /**
@@ -81,7 +96,7 @@ public class NalvoJni {
     /** Takes the parameters of the next transaction; wipes any PIN material left over. */
     public static native void sdkEmvTransParamInit(EmvTransParam param);
 
-    /** Contactless pre-processing of the 6-byte BCD amount. */
+    /** Contactless pre-processing of the 6-byte BCD amount (the entry point's limits and the reader's TTQ); 0, or a kernel result (-24: use another interface). Call after {@link #sdkEmvTransParamInit} and the card's search and reset on the contactless reader. */
     public static native int sdkEmvQTransPreProc(byte[] amount);
 
     /** Contactless transaction: balance (6), transaction result (1) and CVM type (1) are written whatever the result (-3 and nothing run when an array is too short). */
@@ -96,7 +111,7 @@ public class NalvoJni {
     /** Electronic-cash balance (6 bytes BCD) of the card, written on success. */
     public static native int sdkEmvBalanceQuery(int kernelType, byte[] balance);
 
-    /** Reads the card number: on success track2[0] and pan[0] receive the texts. */
+    /** Reads the card number (selection, initiation and records only): on success track2[0] and pan[0] receive the texts; transDate is YYMMDD (3 bytes BCD). */
     public static native int sdkEmvReadPANProc(int kernelType, byte[] transDate, String[] track2, String[] pan);
 
     /** Value of a data object: 0 with the value in out and its length in len[0]; otherwise len[0] is 0 (-3: out too short). */
