@@ -27,7 +27,7 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: tarvix-spsim [--sysroot DIR] [--link PATH] [--host-socket PORT]\n"
+    "usage: tarvix-spsim [--sysroot DIR] [--link PATH] [--host-socket PORT] [--baud N] [--faults ...]\n"
     "  --sysroot DIR       link the pty as DIR/dev/ttyMT1 (default $TARVIX_SYSROOT); DIR must exist.\n"
     "                      DIR/dev/share_int_dev is made for the process lock (it stays), and a\n"
     "                      DIR/system/build.prop without ro.qmr.platform.tag gets the line\n"
@@ -42,6 +42,8 @@ constexpr const char* kUsage =
     "  --seed N            seed of the fault draw (default random); printed on the faults line\n"
     "  --boot-ms N         how long a reset SP stays silent (default 800)\n"
     "  --fault-log FILE    append each fault as 'MS KIND CLS NUM' (monotonic milliseconds)\n"
+    "  --baud N            pace the pty as a UART at N bits a second (10 bits a byte), both ways:\n"
+    "                      requests are taken and answers delivered no faster (default: unpaced)\n"
     "  --help              this text\n"
     "\n"
     "TARVIX_SIM_CARDS puts cards in place at start, as a list of PLACE=KIND:\n"
@@ -183,11 +185,12 @@ int main(int argc, char** argv) {
     std::string faultLog;
     long long seed = -1;
     long long bootMs = -1;
+    unsigned long long baud = 0;
     std::string sysroot = std::getenv("TARVIX_SYSROOT") != nullptr ? std::getenv("TARVIX_SYSROOT") : "";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool valued = a == "--link" || a == "--sysroot" || a == "--host-socket" || a == "--faults" ||
-                            a == "--seed" || a == "--boot-ms" || a == "--fault-log";
+                            a == "--seed" || a == "--boot-ms" || a == "--fault-log" || a == "--baud";
         if (a == "--help" || a == "-h") {
             usage(stdout);
             return 0;
@@ -211,6 +214,11 @@ int main(int argc, char** argv) {
                 return 2;
             }
             (a == "--seed" ? seed : bootMs) = static_cast<long long>(v);
+        } else if (a == "--baud") {
+            if (!parseUnsigned(value, &baud) || baud < 300 || baud > 4000000) {
+                std::fprintf(stderr, "tarvix-spsim: --baud '%s' is not a bit rate 300..4000000\n", value);
+                return 2;
+            }
         } else if (a == "--fault-log") {
             faultLog = value;
         } else if (a == "--link") {
@@ -280,6 +288,7 @@ int main(int argc, char** argv) {
     if (std::string why = lock.take(); !why.empty()) return fail(why);
     spsim::PtyEndpoint pty(sim, link);
     if (!pty.ok()) return fail(pty.error());
+    pty.setBaud(static_cast<std::uint32_t>(baud));
     std::unique_ptr<spsim::HostSocketEndpoint> host;
     if (hostPort >= 0) {
         host = std::make_unique<spsim::HostSocketEndpoint>(sim, static_cast<std::uint16_t>(hostPort));

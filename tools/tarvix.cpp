@@ -2,10 +2,12 @@
 // commands live in cmd_*.cpp, one file per family, and register themselves in the table (table.h).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "report.h"
 #include "table.h"
+#include "tarvix/debug.h"
 
 namespace tool {
 namespace {
@@ -48,6 +50,9 @@ int help(const Args& args) {
 }  // namespace tool
 
 int main(int argc, char** argv) {
+    // The library's debug log for one run of the tool (to stderr, or $TARVIX_LOG_FILE): 1 or 2.
+    if (const char* level = std::getenv("TARVIX_DEBUG_LEVEL"); level != nullptr && (level[0] == '1' || level[0] == '2'))
+        sdkShowLog(level[0] - '0');
     if (argc < 2) {
         tool::complain("no command (usage: tarvix COMMAND [ARGUMENTS]; 'tarvix help' lists the commands)");
         return tool::kUsage;

@@ -1,6 +1,7 @@
 // UART endpoint: a pty linked into the sysroot, answered by a thread.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -97,6 +98,25 @@ void PtyEndpoint::inject(const Bytes& bytes) {
     if (master_ >= 0 && !bytes.empty()) (void)!::write(master_, bytes.data(), bytes.size());
 }
 
+bool PtyEndpoint::waitUntil(PacedLine::Clock::time_point at) {
+    for (;;) {
+        const auto left = at - PacedLine::Clock::now();
+        if (left <= PacedLine::Clock::duration::zero()) return !stop_;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const struct timespec ts { static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000) };
+        struct pollfd w {
+            wake_[0], POLLIN, 0
+        };
+        if (::ppoll(&w, 1, &ts, nullptr) > 0) return false;
+    }
+}
+
+bool PtyEndpoint::send(const Bytes& bytes) {
+    return line_.send(
+        bytes, [this](const std::uint8_t* p, std::size_t n) { (void)!::write(master_, p, n); },
+        [this](PacedLine::Clock::time_point at) { return waitUntil(at); });
+}
+
 bool PtyEndpoint::pause(int ms) {
     if (ms <= 0) return true;
     struct pollfd w {
@@ -106,6 +126,9 @@ bool PtyEndpoint::pause(int ms) {
 }
 
 void PtyEndpoint::run() {
+    // A paced line wakes every few hundred microseconds: the default 50 us timer slack would
+    // stretch each of those waits.
+    prctl(PR_SET_TIMERSLACK, 1000, 0, 0, 0);
     RequestParser parser;
     std::uint8_t buf[4096];
     while (!stop_) {
@@ -119,6 +142,7 @@ void PtyEndpoint::run() {
         }
         ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) continue;
+        if (!line_.received(static_cast<std::size_t>(n), [this](auto at) { return waitUntil(at); })) return;
         std::vector<Bytes> frames;
         parser.feed(buf, static_cast<std::size_t>(n), frames);
         const std::uint32_t rate = lineRate(master_);
@@ -132,13 +156,14 @@ void PtyEndpoint::run() {
             }
             if (!out.answer) continue;
             if (!pause(out.delayMs)) return;
-            inject(out.noise);
+            if (!send(out.noise)) return;
             if (out.splitAt > 0 && out.splitAt < out.frame.size()) {
-                inject(Bytes(out.frame.begin(), out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt)));
+                if (!send(Bytes(out.frame.begin(), out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt))))
+                    return;
                 if (!pause(out.splitPauseMs)) return;
-                inject(Bytes(out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt), out.frame.end()));
-            } else {
-                inject(out.frame);
+                if (!send(Bytes(out.frame.begin() + static_cast<std::ptrdiff_t>(out.splitAt), out.frame.end()))) return;
+            } else if (!send(out.frame)) {
+                return;
             }
         }
     }

@@ -222,6 +222,8 @@ Bytes rsaRaw(const Bytes& modulus, const Bytes& exponent, const Bytes& m) {
 }
 
 void install(Sim& sim) {
+    // A PIN entry under way lives in working memory: a reset SP has none (its keys stay).
+    sim.onReset([](Sim& s) { endEntry(s.state<PinPad>().entry); });
     sim.on(kPad, 0x00, [](Sim& s, const Command& c, Bytes& body) {
         Reader r(c.data);
         std::uint8_t minLen = r.u8(), maxLen = r.u8(), seconds = r.u8(), mode = r.u8();

@@ -87,6 +87,15 @@ const StartCase kStarts[] = {
      {},
      2,
      "--host-socket 'x' is not a port"},
+    {"BaudOutOfRange",
+     [](const hosts::Sysroot& r) {
+         auto a = withSysroot(r);
+         a.insert(a.end(), {"--baud", "100"});
+         return a;
+     },
+     {},
+     2,
+     "--baud '100' is not a bit rate 300..4000000"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpsimStart, ::testing::ValuesIn(kStarts),
@@ -102,9 +111,24 @@ TEST(Spsim, FileInTheWayIsLeftAsItWas) {
 TEST(Spsim, HelpListsEveryOptionAndCardKind) {
     const Outcome o = run(kSim, {"--help"});
     EXPECT_EQ(o.exit, 0);
-    for (const char* word : {"--sysroot", "--link", "--host-socket", "TARVIX_SIM_CARDS", "slot0", "field", "  emv ",
-                             "  scripted ", "  idcard ", "  thaiid ", "  mifare1k ", "tarvix icc insert"})
+    for (const char* word : {"--sysroot", "--link", "--host-socket", "--baud", "TARVIX_SIM_CARDS", "slot0", "field",
+                             "  emv ", "  scripted ", "  idcard ", "  thaiid ", "  mifare1k ", "tarvix icc insert"})
         EXPECT_NE(o.out.find(word), std::string::npos) << word;
+}
+
+// The pace and the faults are two layers of the one line: a paced simulator with faults starts,
+// draws its faults and still answers the tool.
+TEST(Spsim, PacedLineCombinesWithFaults) {
+    hosts::Sysroot root;
+    auto args = withSysroot(root);
+    args.insert(args.end(), {"--baud", "460800", "--faults", "0.2,late,split", "--seed", "5"});
+    Child sim(kSim, args);
+    ASSERT_TRUE(sim.waitOut("ready"));
+    root.setProperty("ro.qmr.platform.tag", "qmrpt002");
+    EXPECT_EQ(run(program("tarvix"), {"ping"}).exit, 0);
+    const Outcome o = sim.stop();
+    EXPECT_EQ(o.exit, 0);
+    EXPECT_NE(o.out.find("faults rate 0.2 kinds late,split seed 5"), std::string::npos) << o.out;
 }
 
 TEST(Spsim, SecondSimulatorOnTheSameLinkIsRefused) {

@@ -29,8 +29,14 @@ constexpr u32 kSendLimitMs = 1000;     // a frame the port does not take within 
 struct UartPort {
     char node[kNodeSlot];
     int fd;
+    u32 rate;  // bits a second, as opened
 };
-UartPort gPorts[kPorts] = {{"/dev/ttyHSL1", -1}, {"/dev/ttyS1", -1}, {"/dev/ttyS2", -1}, {"/dev/ttyMT1", -1}};
+UartPort gPorts[kPorts] = {
+    {"/dev/ttyHSL1", -1, 0}, {"/dev/ttyS1", -1, 0}, {"/dev/ttyS2", -1, 0}, {"/dev/ttyMT1", -1, 0}};
+
+// When the last request to the SP was handed to the port, and how long it takes on the wire.
+u32 gRequestSentAt = 0;
+u32 gRequestWireMs = 0;
 
 struct Rate {
     u32 bits;
@@ -67,7 +73,18 @@ s32 uartSendFrame(const u8* frame, u32 size) {
         if (sdkSysGetTimerEnd(start, kSendLimitMs)) return sent > 0 ? static_cast<s32>(sent) : SDK_ERR;
         waitWritable(gPorts[kSpPort].fd, remainingMs(start, kSendLimitMs));
     }
+    gRequestSentAt = sdkSysGetTimer();
+    gRequestWireMs = gPorts[kSpPort].rate > 0 ? sent * 10u * 1000u / gPorts[kSpPort].rate : 0;
     return static_cast<s32>(sent);
+}
+
+// The answer cannot start before the request has left the wire. A port that cannot report its
+// queue (a pty; some UART drivers) lets the drain return at once, so the wait for the answer gets
+// the rest of the request's wire time on top of its own limit: at 460,800 baud a 3 KiB request
+// takes 67 ms, longer than the 50 ms some answers are given.
+u32 requestStillOnWireMs() {
+    const u32 since = sdkSysGetTimer() - gRequestSentAt;
+    return since < gRequestWireMs ? gRequestWireMs - since : 0;
 }
 
 int uartDescriptor(u32 port) { return port < kPorts ? gPorts[port].fd : -1; }
@@ -120,6 +137,7 @@ s32 uartRecvBody(u8* buf, u32 size, u32 timeoutMs) {
     u8* frame = raw + 1;
     u8 byte = 0;
     beginReceive();
+    timeoutMs += requestStillOnWireMs();
     u32 start = sdkSysGetTimer();
     for (;;) {
         if (sdkSysGetTimerEnd(start, timeoutMs)) {
@@ -220,6 +238,7 @@ TARVIX_API s32 sdkUartOpen(u32 uiPort, u32 uiRate) {
         return SDK_ERR;
     }
     sp::gPorts[uiPort].fd = fd;
+    sp::gPorts[uiPort].rate = uiRate;
     return 0;
 }
 

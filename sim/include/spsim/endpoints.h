@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "spsim/paced_line.h"
 #include "spsim/sim.h"
 
 namespace spsim {
@@ -25,15 +26,22 @@ public:
     bool ok() const { return master_ >= 0 && error_.empty(); }
     const std::string& error() const { return error_; }
     const std::string& slavePath() const { return slave_; }
-    // Writes raw bytes to the library's side (for byte-level tests).
+    // Writes raw bytes to the library's side at once (for byte-level tests).
     void inject(const Bytes& bytes);
+    // Paces the line at baud bits a second (0, the default: a pty's speed); set before traffic.
+    void setBaud(std::uint32_t baud) { line_.setBaud(baud); }
+    const PacedLine& line() const { return line_; }
 
 private:
     void run();
     void makeLink();
     // Waits ms unless the endpoint is stopping (then false).
     bool pause(int ms);
+    bool waitUntil(PacedLine::Clock::time_point at);
+    // Sends bytes to the library at the line's pace; false when the endpoint is stopping.
+    bool send(const Bytes& bytes);
     Sim& sim_;
+    PacedLine line_;
     int master_ = -1;
     int heldSlave_ = -1;
     int wake_[2] = {-1, -1};

@@ -47,18 +47,7 @@ class ContactlessTapTest {
         EmvTermParam.rfFLmtFlg = 1;
         EmvTermParam.rfCVMLmtFlg = 1;
         CallbackTest.init(NalvoJni.class, 1, nativeNfc);
-        NalvoJni.sdkEmvDelAllApp();
-        EmvApp app = new EmvApp();
-        app.aid = AID;
-        app.selFlag = 1;
-        app.floorLimit = 50000;
-        app.clTransLimit = "000000100000";
-        app.clOfflineLimit = "000000050000";
-        app.clCVMLimit = "000000030000";
-        assertEquals(0, NalvoJni.sdkEmvAddApp(app));
-        NalvoJni.sdkEmvDelAllCapk();
-        // The chain signs the card whatever RID its line names.
-        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
+        loadReader(capk);
         AtomicInteger exchanges = new AtomicInteger();
         AtomicInteger transmits = new AtomicInteger();
         NalvoJni.setCallbacks(new EmvCallbacks() {
@@ -75,6 +64,22 @@ class ContactlessTapTest {
             }
         });
         return nativeNfc == 1 ? transmits : exchanges;
+    }
+
+    /** The qPBOC application with those limits and the card's CA key (its line), in place of any others. */
+    static void loadReader(String capk) {
+        NalvoJni.sdkEmvDelAllApp();
+        EmvApp app = new EmvApp();
+        app.aid = AID;
+        app.selFlag = 1;
+        app.floorLimit = 50000;
+        app.clTransLimit = "000000100000";
+        app.clOfflineLimit = "000000050000";
+        app.clCVMLimit = "000000030000";
+        assertEquals(0, NalvoJni.sdkEmvAddApp(app));
+        NalvoJni.sdkEmvDelAllCapk();
+        // The chain signs the card whatever RID its line names.
+        assertEquals(0, NalvoJni.sdkEmvAddCapk(EmvProbe.caKey(capk, AID.substring(0, 10))));
     }
 
     static void tapParams(String amount) {
