@@ -120,7 +120,7 @@ u8 buildDOL(u32 uiDolTag) {
                 format = dict::kFmtB;
             }
         }
-        if (row < 0 || have == 0 || value == nullptr || tlv::isConstructed(e.tag)) {
+        if (row < 0 || have == 0 || value == nullptr || e.constructed) {
             std::memset(built + total, 0, e.len);
         } else {
             appendValue(built + total, value, have, e.len, format);

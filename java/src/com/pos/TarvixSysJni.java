@@ -272,7 +272,11 @@ public class TarvixSysJni {
     /** Card presence through the external port; 0 or a result code. */
     public static native int sdkIccGetStatusT(int slot);
 
-    /** Resets the contact card (once more when the first reset fails); the ATR and its length in len[0]; 0 or a result code. */
+    /**
+     * Resets the contact card, powering it when it is not (sdkIccPowerOn first is not needed; once more when
+     * the first reset fails); the ATR and its length in len[0]; 0 or a result code. The C function takes
+     * (slot, len, atr): the arrays here come the other way round.
+     */
     public static native int sdkIccReset(int slot, byte[] atr, int[] len);
 
     /** Resets the contact card through the external port; the ATR and its length in len[0]; 0 or a result code. */
@@ -563,7 +567,7 @@ public class TarvixSysJni {
     /** Prints lines rows of bpl bytes on the label printer, polling a busy printer up to waitAttempts times; 0, 123 or a result code. */
     public static native int sdkPrnBitmap2(int mode, byte[] data, int bpl, int lines, int waitAttempts);
 
-    /** Feeds the paper by distance dot rows; 0 or a result code. */
+    /** Feeds the paper by distance dot rows (the 203-dpi head's raster lines, 8 a millimetre); 0 or a result code. */
     public static native int sdkPrnPaperForward(int distance);
 
     /** Feeds the label printer to the next label; 0 or a result code. */
@@ -584,7 +588,7 @@ public class TarvixSysJni {
     /** Sets the label length; 0 or a result code. */
     public static native int sdkSetLabelLength(int length);
 
-    /** Cuts the paper, ending the page; 0 or a result code. */
+    /** Cuts the paper, ending the page; mode goes to the printer module unchanged (0 as the tool sends); 0 or a result code. */
     public static native int sdkPrnCutter(int mode);
 
     /** Opens the cash drawer; 0 or a result code. */
