@@ -18,6 +18,7 @@
 #include "nalvo/emv_trans.h"
 #include "platform/platform.h"
 #include "store/store.h"
+#include "tarvix/link.h"
 #include "tarvix/system.h"
 #include "util/pin_block.h"
 
@@ -237,7 +238,13 @@ s32 AdviceProc(void) { return 0; }
 
 void EmvCoreInit(void) {
     sdkPrintfDebug("in EmvCoreInit Start...\n");
-    if (sdkSysInit() != 0) {
+    // The SP's challenge is an exchange like the card's: another process may be using the link.
+    s32 init = sdkProcessLock();
+    if (init == 0) {
+        init = sdkSysInit();
+        sdkProcessUnlock();
+    }
+    if (init != 0) {
         sdkPrintfDebug("sdkSysInit fail,pls check device\n");
         gInit = Init::kFailed;
         return;

@@ -5,6 +5,7 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.pos.TarvixSysJni;
+import com.pos.sdk.emv.base.NalvoJni;
 import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 import java.util.HexFormat;
@@ -176,6 +177,22 @@ class CardsTest {
         assertEquals(0, TarvixJni.sdkGetThailandIDInfoWithPhoto(0, f1, f2, f3, f4, photo));
         // The virtual card's patterned photograph: a chunk at a wrong offset would show.
         for (int i = 0; i < photo.length; i++) assertEquals((byte) (i * 7 + i / 255), photo[i], "photo byte " + i);
+    }
+
+    /** The kernel's initialisation starts the device library with the SP's challenge, an exchange like any other. */
+    @Test
+    void theKernelsInitialisationWaitsForTheProcessLock() throws Exception {
+        LockHolder held = new LockHolder();
+        try {
+            int before = VirtualSp.requestCount();
+            NalvoJni.sdkEmvCoreInit();
+            assertEquals(before, VirtualSp.requestCount(), "no challenge while another process holds the lock");
+        } finally {
+            held.close();
+        }
+        int before = VirtualSp.requestCount();
+        NalvoJni.sdkEmvCoreInit();
+        assertTrue(VirtualSp.requestCount() > before, "the challenge once the lock is free");
     }
 
     @Test
