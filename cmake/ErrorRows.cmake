@@ -1,11 +1,11 @@
 # The error rows of both libraries (include/tarvix/error_rows.h, include/nalvo/error_rows.h) and what is
-# made from them by cmake/error_rows.c: the names headers (checked in beside the rows, so the public
+# made from them by cmake/gen_error_rows.c: the names headers (checked in beside the rows, so the public
 # headers need no build step; `cmake --build build --target error_names` rewrites them and the test
 # build.error_names_current fails while they are stale) and Java helpers of names and texts.
 if(ANDROID)
   return()
 endif()
-add_executable(tarvix_error_rows ${CMAKE_SOURCE_DIR}/cmake/error_rows.c)
+add_executable(tarvix_error_rows ${CMAKE_SOURCE_DIR}/cmake/gen_error_rows.c)
 set_target_properties(tarvix_error_rows PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
 target_compile_options(tarvix_error_rows PRIVATE ${TARVIX_WARNINGS} -Wpedantic)
 target_include_directories(tarvix_error_rows PRIVATE ${CMAKE_SOURCE_DIR}/include)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "card_reader.h"
 #include "connection.h"
 #include "line.h"
 #include "masked.h"
@@ -41,7 +42,8 @@ void printAnswer(const u8* p, std::size_t n) { std::printf("response (%zu): %s\n
 int icc(const Command& self, const Args& args) {
     Line line(self, args);
     unsigned long slot = 0;
-    if (!line.numberOption("--slot", kSlotMax, slot) || !line.positional(1, 2) ||
+    std::string reader;
+    if (!line.numberOption("--slot", kSlotMax, slot) || !line.option("--reader", reader) || !line.positional(1, 2) ||
         !line.oneOf(0, "action", {"reset", "apdu", "off", "insert", "eject"}))
         return kUsage;
     const std::string action = line[0];
@@ -54,6 +56,20 @@ int icc(const Command& self, const Args& args) {
     std::vector<u8> apdu;
     if (action == "apdu" && !line.hex(1, "HEX", SDK_ICC_APDU_MAX, apdu)) return kUsage;
     const u8 s = static_cast<u8>(slot);
+    if (!reader.empty()) {
+        if (action != "apdu")
+            return line.refuse("--reader takes apdu only (the reader resets the card itself)"), kUsage;
+        if (int e = tool::reader::open(reader); e != kOk) return e;
+        static u8 rsp[SDK_ICC_RSP_MAX];
+        u32 len = sizeof rsp;
+        const s32 ret = tool::reader::exchange(apdu.data(), static_cast<u32>(apdu.size()), rsp, &len);
+        if (ret == 0) printAnswer(rsp, len);
+        const char* why = tool::reader::failure();
+        tool::reader::close();
+        if (ret == 0) return kOk;
+        tool::complain("icc apdu: %s", why != nullptr ? why : "the card channel failed");
+        return kRefused;
+    }
     if (action == "insert") return tool::simPlaceCard("icc insert", s, line[1]);
     if (action == "eject") return tool::simPlaceCard("icc eject", s, "");
     if (int e = tool::connect(); e != kOk) return e;
@@ -169,8 +185,10 @@ int thaiid(const Command& self, const Args& args) {
 }
 
 const bool registeredIcc = tool::registerCommand(
-    {"icc", "[--slot N] reset|apdu HEX|off|insert KIND|eject", "contact card",
+    {"icc", "[--slot N] reset|apdu HEX|off|insert KIND|eject | --reader NAME|INDEX apdu HEX", "contact card",
      "--slot N    the card slot 0..255 (default 0, the customer slot)\n"
+     "--reader R  the card in PC/SC reader R instead (a name or an index of 'tarvix readers'; apdu only):\n"
+     "            the command goes whole, answered whole (61 XX and 6C XX followed, case 4 on T=0)\n"
      "reset       powers the card and prints its ATR (at most 30 bytes)\n"
      "apdu HEX    sends one command APDU (hexadecimal, spaces allowed, at most 3085 bytes) and prints\n"
      "            the response with SW1 SW2 last\n"

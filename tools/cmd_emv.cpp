@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "capk_file.h"
+#include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"
 #include "hosts/emv_callbacks.h"
@@ -21,6 +23,7 @@
 #include "report.h"
 #include "table.h"
 #include "tarvix/icc.h"
+#include "terminal_apps.h"
 
 namespace {
 using namespace tool::emv;
@@ -57,27 +60,29 @@ const char* method(const u8* tvr, const u8* tsi, const u8* aip) {
 
 int emv(const Command& self, const Args& args) {
     Line line(self, args);
-    std::string capk;
-    std::string aid = "A0000000031010";
-    if (!line.option("--capk", capk) || !line.option("--aid", aid) || !line.positional(0, 0)) return kUsage;
-    if (capk.empty()) {
-        const char* root = std::getenv("TARVIX_SYSROOT");
-        capk = std::string(root != nullptr ? root : ".") + "/emv-capk";
+    std::string capk, reader;
+    std::vector<Aid> aids;
+    if (!line.option("--capk", capk) || !line.option("--reader", reader) || !readAids(line, {"A0000000031010"}, aids) ||
+        !line.positional(0, 0))
+        return kUsage;
+    const bool viaReader = !reader.empty();
+    if (!viaReader) {
+        if (int e = tool::connect(); e != kOk) return e;
     }
-    if (int e = tool::connect(); e != kOk) return e;
     DeleteAppListRecFile();
-    DeleteCapkRecFile();
-    EmvAppListRec app{};
-    const std::vector<u8> a = hexBytes(aid);
-    if (a.size() < 5 || a.size() > 16) return line.refuse("--aid: 5 to 16 bytes") ? kUsage : kUsage;
-    std::memcpy(app.ucAID, a.data(), a.size());
-    app.ucAIDLen = static_cast<u8>(a.size());
-    app.ucDdol[0] = 3;
-    std::memcpy(app.ucDdol + 1, "\x9F\x37\x04", 3);
-    SaveAppListRecFile(&app);
-    if (!loadCapk(capk)) {
-        tool::complain("no usable CA key in %s", capk.c_str());
-        return kRefused;
+    for (const Aid& a : aids) {
+        EmvAppListRec app{};
+        std::memcpy(app.ucAID, a.data(), a.size());
+        app.ucAIDLen = static_cast<u8>(a.size());
+        app.ucDdol[0] = 3;
+        std::memcpy(app.ucDdol + 1, "\x9F\x37\x04", 3);
+        SaveAppListRecFile(&app);
+    }
+    if (viaReader && capk.empty()) {
+        DeleteCapkRecFile();
+        tool::complain("no CA keys (--capk FILE gives them): offline data authentication will fail");
+    } else if (int e = loadCapkFile(capk.empty() ? defaultCapkPath() : capk, !capk.empty()); e != kOk) {
+        return e;
     }
     EmvTermParam& t = *sdkEmvGetTermParam();
     std::memcpy(t.ucTerminalCountry, "\x01\x56", 2);
@@ -88,12 +93,19 @@ int emv(const Command& self, const Args& args) {
     std::memcpy(x.ucAmountAuth, "\x00\x00\x00\x00\x10\x00", 6);
     EmvCallback cb = hosts::emvCallbacks();
     cb.EmvCbSelApp = firstApp;
+    cb.EmvCbGetCapkNum = capkCount;
+    if (viaReader) cb.EmvCbExchangeApdu = tool::reader::exchange;
     sdkEmvSetCallBackFunc(&cb);
-    s32 r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
-    u8 atr[SDK_ICC_ATR_MAX];
-    s32 atrLen = 0;
-    if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
-    if (r != 0) return tool::report("icc reset", r);
+    s32 r = 0;
+    if (viaReader) {
+        if (int e = tool::reader::open(reader); e != kOk) return e;
+    } else {
+        r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
+        u8 atr[SDK_ICC_ATR_MAX];
+        s32 atrLen = 0;
+        if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
+        if (r != 0) return tool::report("icc reset", r);
+    }
     const char* step = "sdkEmvAppSelect";
     r = tool::locked(step, [] { return sdkEmvAppSelect(EMV_KERNEL_CONTACT); });
     if (r == 0) r = tool::locked(step = "sdkEmvAppInit", [] { return sdkEmvAppInit(); });
@@ -101,8 +113,14 @@ int emv(const Command& self, const Args& args) {
     char t2[EMV_TRACK2_TEXT_MAX], pan[EMV_PAN_TEXT_MAX];
     if (r == 0) r = sdkEmvGetTrack2AndPAN(t2, pan);
     if (r == 0) r = tool::locked(step = "sdkEmvOfflineDataAuth", [] { return sdkEmvOfflineDataAuth(); });
-    tool::locked("icc off", [] { return sdkIccPowerDown(0); });
+    const char* channelFailure = viaReader ? tool::reader::failure() : nullptr;
+    if (viaReader) {
+        tool::reader::close();
+    } else {
+        tool::locked("icc off", [] { return sdkIccPowerDown(0); });
+    }
     if (r != 0) {
+        if (channelFailure != nullptr) tool::complain("the card channel: %s", channelFailure);
         tool::complain("%s: %d %s", step, static_cast<int>(r), nalvo_error_text(r));
         return kRefused;
     }
@@ -125,11 +143,13 @@ int emv(const Command& self, const Args& args) {
 }
 
 const bool registeredEmv = tool::registerCommand(
-    {"emv", "[--capk FILE] [--aid AID]", "EMV contact flow to offline data authentication",
+    {"emv", "[--reader NAME|INDEX] [--capk FILE] [--aid AID]...", "EMV contact flow to offline data authentication",
      "Runs application selection, GET PROCESSING OPTIONS, the records and offline data authentication\n"
-     "on the card in the customer slot, and prints the application, the masked PAN and the outcome.\n"
-     "--capk FILE  the CA key, one line \"RID | index | modulus | exponent | checksum\" in hex;\n"
-     "             default $TARVIX_SYSROOT/emv-capk (left there by the simulator's emv-dda card)\n"
-     "--aid AID    the terminal's application, default A0000000031010\n",
+     "on the card in the customer slot (or in a PC/SC reader), and prints the application, the masked PAN\n"
+     "and the outcome.\n"
+     "--reader R   the card in PC/SC reader R (a name or an index of 'tarvix readers'): no terminal\n"
+     "--capk FILE  the terminal's CA keys, one a line as for 'tarvix help pay'; default\n"
+     "             $TARVIX_SYSROOT/emv-capk (left there by the simulator's emv-dda card), with --reader none\n"
+     "--aid AID    a terminal application (repeatable), default A0000000031010\n",
      emv});
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "capk_file.h"
+#include "card_reader.h"
 #include "connection.h"
 #include "data/dict_rows.h"
 #include "emv_terminal.h"
@@ -25,6 +27,7 @@
 #include "table.h"
 #include "tarvix/icc.h"
 #include "tarvix/prn.h"
+#include "terminal_apps.h"
 
 namespace {
 using namespace tool::emv;
@@ -43,11 +46,14 @@ struct Session {
     std::string online = "approve";
     std::string script;
     bool trace = false;
+    bool reader = false;  // the card is in a PC/SC reader: no PIN pad, no SP
     int pinEntries = 0;
 };
 Session gSession;
 
 s32 inputPin(u8 kind, const u8* challenge, const void* key, u8* out) {
+    // An online PIN is enciphered by a PIN pad; beside a PC/SC reader there is none.
+    if (kind == 0 && gSession.reader) return EMV_NO_PINPAD;
     if (gSession.pin.empty()) return EMV_PIN_BYPASS;
     // One entry per VERIFY: a wrong PIN is not entered again and again.
     if (kind != 0 && gSession.pinEntries++ > 0) return EMV_PIN_BYPASS;
@@ -129,7 +135,8 @@ void printTlv(const u8* p, std::size_t n, int depth) {
 }
 
 s32 tracedExchange(const u8* cmd, u32 cmdLen, u8* rsp, u32* rspLen) {
-    const s32 r = ExchangeApdu(cmd, cmdLen, rsp, rspLen);
+    const s32 r =
+        gSession.reader ? tool::reader::exchange(cmd, cmdLen, rsp, rspLen) : ExchangeApdu(cmd, cmdLen, rsp, rspLen);
     if (!gSession.trace) return r;
     const bool secret = cmdLen >= 2 && (cmd[1] == 0x20 || cmd[1] == 0x24);
     std::printf(">> %s%s\n", hexOf(cmd, cmdLen < 5 ? cmdLen : 5).c_str(),
@@ -310,15 +317,20 @@ int pay(const Command& self, const Args& args) {
         if (a == "--tap") return tool::payTap(self, args);
     }
     Line line(self, args);
-    std::string amount, cashback, card, capk = defaultCapkPath();
+    std::string amount, cashback, card, capk, reader;
     gSession = Session{};
     bool receiptWanted = false;
+    std::vector<Aid> aids;
     if (!line.option("--amount", amount) || !line.option("--cashback", cashback) ||
         !line.option("--pin", gSession.pin) || !line.option("--card", card) ||
         !line.option("--online", gSession.online) || !line.option("--script", gSession.script) ||
-        !line.option("--capk", capk) || !line.flag("--trace", gSession.trace) ||
-        !line.flag("--receipt", receiptWanted) || !line.positional(0, 0))
+        !line.option("--capk", capk) || !line.option("--reader", reader) || !readAids(line, kPaymentAids, aids) ||
+        !line.flag("--trace", gSession.trace) || !line.flag("--receipt", receiptWanted) || !line.positional(0, 0))
         return kUsage;
+    gSession.reader = !reader.empty();
+    if (gSession.reader && !card.empty())
+        return line.refuse("--card puts a card in the terminal, not in --reader"), kUsage;
+    if (gSession.reader && receiptWanted) return line.refuse("--receipt needs the terminal's printer"), kUsage;
     EmvTransParam& x = *sdkEmvGetTransParam();
     std::memset(&x, 0, sizeof x);
     if (amount.empty() || !amountOf(amount, x.ucAmountAuth)) return line.refuse("--amount: money as 12.00"), kUsage;
@@ -338,25 +350,31 @@ int pay(const Command& self, const Args& args) {
     std::memcpy(x.ucTransDate, "\x25\x12\x21", 3);
     std::memcpy(x.ucTransTime, "\x12\x00\x00", 3);
     std::memcpy(x.ucTransNo, "\x00\x00\x00\x01", 4);
-    if (int e = tool::connect(); e != kOk) return e;
-    if (!card.empty()) {
-        if (int e = tool::simPlaceCard("pay --card", 0, "emv-pay:" + card); e != kOk) return e;
+    if (!gSession.reader) {
+        if (int e = tool::connect(); e != kOk) return e;
+        if (!card.empty()) {
+            if (int e = tool::simPlaceCard("pay --card", 0, "emv-pay:" + card); e != kOk) return e;
+        }
     }
     DeleteAppListRecFile();
-    DeleteCapkRecFile();
-    EmvAppListRec app{};
-    std::memcpy(app.ucAID, "\xA0\x00\x00\x00\x03\x10\x10", 7);
-    app.ucAIDLen = 7;
-    app.bSelectIndicator = 1;
-    app.ucDdol[0] = 3;
-    std::memcpy(app.ucDdol + 1, "\x9F\x37\x04", 3);
-    std::memcpy(app.ucAppVer, "\x00\x8C", 2);
-    std::memcpy(app.ucTermFloor, "\x00\x00\x03\xE8", 4);  // 10.00
-    app.ucOnlinePINFlag = 1;
-    SaveAppListRecFile(&app);
-    if (!loadCapk(capk)) {
-        tool::complain("no usable CA key in %s (is an emv-pay card in slot 0?)", capk.c_str());
-        return kRefused;
+    for (const Aid& aid : aids) {
+        EmvAppListRec app{};
+        std::memcpy(app.ucAID, aid.data(), aid.size());
+        app.ucAIDLen = static_cast<u8>(aid.size());
+        app.bSelectIndicator = 1;
+        app.ucDdol[0] = 3;
+        std::memcpy(app.ucDdol + 1, "\x9F\x37\x04", 3);
+        std::memcpy(app.ucAppVer, "\x00\x8C", 2);
+        std::memcpy(app.ucTermFloor, "\x00\x00\x03\xE8", 4);  // 10.00
+        app.ucOnlinePINFlag = 1;
+        SaveAppListRecFile(&app);
+    }
+    // Beside a reader there is no simulator leaving its cards' keys: only --capk gives keys.
+    if (gSession.reader && capk.empty()) {
+        DeleteCapkRecFile();
+        tool::complain("no CA keys (--capk FILE gives them): offline data authentication will fail");
+    } else if (int e = loadCapkFile(capk.empty() ? defaultCapkPath() : capk, !capk.empty()); e != kOk) {
+        return e;
     }
     EmvTermParam& t = *sdkEmvGetTermParam();
     std::memset(&t, 0, sizeof t);
@@ -369,18 +387,29 @@ int pay(const Command& self, const Args& args) {
     cb.EmvCbExchangeApdu = tracedExchange;
     cb.EmvCbInputPIN = inputPin;
     cb.EmvCbReferProc = referral;
+    cb.EmvCbGetCapkNum = capkCount;
     sdkEmvSetCallBackFunc(&cb);
     const EmvTransHost host{confirm, online};
     sdkEmvSetTransHost(&host);
-    s32 r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
-    u8 atr[SDK_ICC_ATR_MAX];
-    s32 atrLen = 0;
-    if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
-    if (r != 0) return tool::report("icc reset", r);
+    s32 r = 0;
+    if (gSession.reader) {
+        if (int e = tool::reader::open(reader); e != kOk) return e;
+    } else {
+        r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
+        u8 atr[SDK_ICC_ATR_MAX];
+        s32 atrLen = 0;
+        if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
+        if (r != 0) return tool::report("icc reset", r);
+    }
     u8 ec = 0, balance[6] = {}, result = 0;
     // The host steps call back into the device library, so the whole transaction runs outside the lock.
     r = EmvTrans(&ec, balance, &result);
-    tool::locked("icc off", [] { return sdkIccPowerDown(0); });
+    const char* channelFailure = gSession.reader ? tool::reader::failure() : nullptr;
+    if (gSession.reader) {
+        tool::reader::close();
+    } else {
+        tool::locked("icc off", [] { return sdkIccPowerDown(0); });
+    }
     gSession.pin.assign(gSession.pin.size(), '0');
     const Bytes cid = value(0x9F27), arc = value(0x8A), tvr = value(0x95), tsi = value(0x9B), cvr = value(0x9F34);
     const char* outcome = r != 0 ? "FAILED" : result == EMV_TRANS_APPROVED ? "APPROVED" : "DECLINED";
@@ -410,6 +439,7 @@ int pay(const Command& self, const Args& args) {
         receipt(outcome, masked(0x5A, pan.data(), pan.size()), amount, tvr, cvr);
     }
     if (r != 0) {
+        if (channelFailure != nullptr) tool::complain("the card channel: %s", channelFailure);
         tool::complain("EmvTrans: %d %s", static_cast<int>(r), nalvo_error_text(r));
         return kRefused;
     }
@@ -418,21 +448,35 @@ int pay(const Command& self, const Args& args) {
 
 const bool registeredPay = tool::registerCommand(
     {"pay",
-     "--amount 12.00 [--cashback 1.00] [--pin 1234] [--card PROFILE] [--online approve|decline|referral|unreachable] "
-     "[--script unblock|balance|block] [--trace] [--receipt] [--tap]",
+     "--amount 12.00 [--cashback 1.00] [--pin 1234] [--card PROFILE | --reader NAME|INDEX] "
+     "[--online approve|decline|referral|unreachable] [--script unblock|balance|block] [--capk FILE] [--aid AID]... "
+     "[--trace] [--receipt] [--tap]",
      "a whole EMV contact payment, decoded",
-     "Runs a whole contact transaction (EmvTrans) on the card in the customer slot and prints the outcome,\n"
-     "9F27, 8A, TVR and TSI bit by bit, the CVM performed and the issuer script results.\n"
+     "Runs a whole contact transaction (EmvTrans) on the card in the customer slot, or in a PC/SC reader,\n"
+     "and prints the outcome, 9F27, 8A, TVR and TSI bit by bit, the CVM performed and the issuer script results.\n"
      "--amount A     amount authorised, in currency units with two decimals\n"
      "--cashback A   amount other (a purchase with cashback)\n"
      "--pin DIGITS   what the cardholder enters (once); without it PIN entry is bypassed\n"
      "--card NAME    puts the simulator's card of profile NAME in slot 0 first (pay_offline, pay_online, ...)\n"
-     "--online X     the simulator's issuer: approve (default), decline, referral, or unreachable\n"
+     "--reader R     the card in PC/SC reader R (a name or an index of 'tarvix readers') instead: no\n"
+     "               terminal, no simulator; there is no PIN pad, so --pin serves offline PIN only and an\n"
+     "               online PIN is answered as \"no PIN pad\"\n"
+     "--online X     the simulator's issuer: approve (default), decline, referral, or unreachable (it\n"
+     "               verifies the ARQCs of the simulator's cards only)\n"
      "--script S     the issuer adds a 72 script: unblock (PIN), balance (PUT DATA 9F79), block\n"
-     "--capk FILE    the CA key, default $TARVIX_SYSROOT/emv-capk\n"
+     "--capk FILE    the terminal's CA keys, one a line: RID | index | modulus | exponent [| checksum]\n"
+     "               in hex (the checksum, SHA-1 of the rest, is computed when left out; blank lines and\n"
+     "               lines starting with # are skipped); a malformed line is named with its number (exit 2).\n"
+     "               Default $TARVIX_SYSROOT/emv-capk, where the simulator's cards leave theirs; with\n"
+     "               --reader, none. Without the card's key the payment still runs and offline data\n"
+     "               authentication fails (TVR byte 1)\n"
+     "--aid AID      a terminal application (repeatable); default A0000000031010 A0000000032010\n"
+     "               A0000000041010 A0000000043060 A00000002501 A0000000651010 A0000001523010\n"
+     "               A000000333010101 A000000333010102\n"
      "--trace        every APDU with its answer's objects by dictionary name (PANs masked, PIN data hidden)\n"
      "--receipt      prints a receipt on the printer\n"
      "--tap          a contactless payment on the card in the field instead (as \"tarvix tap\")\n"
-     "Exit 0 when the transaction completed (approved or declined), 1 when the kernel failed.\n",
+     "Exit 0 when the transaction completed (approved or declined), 1 when the kernel failed (a card pulled\n"
+     "out is named), 2 for a bad command line or CA key file, 3 when no terminal or no reader or card is there.\n",
      pay});
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "capk_file.h"
+#include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"
 #include "hosts/emv_callbacks.h"
@@ -19,6 +21,7 @@
 #include "report.h"
 #include "simulator.h"
 #include "tarvix/rf.h"
+#include "terminal_apps.h"
 
 namespace {
 using namespace tool::emv;
@@ -30,6 +33,7 @@ using tool::kUsage;
 using tool::Line;
 
 bool gTrace = false;
+bool gReader = false;
 
 std::string hexOf(const u8* p, std::size_t n) {
     std::string s;
@@ -50,7 +54,7 @@ std::string value(u32 tag) {
 
 // Commands in full, answers by status word only: card answers carry the PAN and track data.
 s32 traced(const u8* cmd, u32 cmdLen, u8* rsp, u32* rspLen) {
-    const s32 r = ExchangeApdu(cmd, cmdLen, rsp, rspLen);
+    const s32 r = gReader ? tool::reader::exchange(cmd, cmdLen, rsp, rspLen) : ExchangeApdu(cmd, cmdLen, rsp, rspLen);
     if (!gTrace) return r;
     std::printf(">> %s\n", hexOf(cmd, cmdLen).c_str());
     if (r != 0 || *rspLen < 2) {
@@ -76,10 +80,10 @@ bool amountOf(const std::string& text, u8* bcd) {
     return true;
 }
 
-void saveApp(const char* aid, u8 aidLen) {
+void saveApp(const std::vector<u8>& aid) {
     EmvAppListRec app{};
-    std::memcpy(app.ucAID, aid, aidLen);
-    app.ucAIDLen = aidLen;
+    std::memcpy(app.ucAID, aid.data(), aid.size());
+    app.ucAIDLen = static_cast<u8>(aid.size());
     app.bSelectIndicator = 1;
     std::memcpy(app.ucTermFloor, "\x00\x00\x03\xE8", 4);
     std::memcpy(app.ucRFTxnLmt, "\x00\x00\x00\x10\x00\x00", 6);  // 1000.00
@@ -103,12 +107,17 @@ const char* cvmText(u8 cvm) {
 namespace tool {
 int payTap(const Command& self, const Args& args) {
     Line line(self, args);
-    std::string amount, card, capk = defaultCapkPath();
+    std::string amount, card, capk, reader;
     gTrace = false;
     bool tapFlag = false;
+    std::vector<emv::Aid> aids;
     if (!line.option("--amount", amount) || !line.option("--card", card) || !line.option("--capk", capk) ||
+        !line.option("--reader", reader) ||
+        !readAids(line, {"A000000333010101", "A000000333010102", "A0000000041010"}, aids) ||
         !line.flag("--trace", gTrace) || !line.flag("--tap", tapFlag) || !line.positional(0, 0))
         return kUsage;
+    gReader = !reader.empty();
+    if (gReader && !card.empty()) return line.refuse("--card puts a card in the terminal, not in --reader"), kUsage;
     EmvTransParam& x = *sdkEmvGetTransParam();
     std::memset(&x, 0, sizeof x);
     if (amount.empty() || !amountOf(amount, x.ucAmountAuth)) return line.refuse("--amount: money as 12.00"), kUsage;
@@ -116,18 +125,19 @@ int payTap(const Command& self, const Args& args) {
     std::memcpy(x.ucTransTime, "\x12\x00\x00", 3);
     std::memcpy(x.ucReaderTTQ, "\x26\x00\x00\x80", 4);
     x.ucTransKernalType = EMV_KERNEL_ENTRY_POINT;
-    if (int e = connect(); e != kOk) return e;
-    if (!card.empty()) {
-        if (int e = simPlaceCard("tap --card", kSimField, "emv-tap:" + card); e != kOk) return e;
+    if (!gReader) {
+        if (int e = connect(); e != kOk) return e;
+        if (!card.empty()) {
+            if (int e = simPlaceCard("tap --card", kSimField, "emv-tap:" + card); e != kOk) return e;
+        }
     }
     DeleteAppListRecFile();
-    DeleteCapkRecFile();
-    saveApp("\xA0\x00\x00\x03\x33\x01\x01\x01", 8);
-    saveApp("\xA0\x00\x00\x03\x33\x01\x01\x02", 8);
-    saveApp("\xA0\x00\x00\x00\x04\x10\x10", 7);
-    if (!loadCapk(capk)) {
-        complain("no usable CA key in %s (is an emv-tap card in the field?)", capk.c_str());
-        return kRefused;
+    for (const emv::Aid& aid : aids) saveApp(aid);
+    if (gReader && capk.empty()) {
+        DeleteCapkRecFile();
+        complain("no CA keys (--capk FILE gives them): offline data authentication will fail");
+    } else if (int e = loadCapkFile(capk.empty() ? defaultCapkPath() : capk, !capk.empty()); e != kOk) {
+        return e;
     }
     EmvTermParam& t = *sdkEmvGetTermParam();
     std::memset(&t, 0, sizeof t);
@@ -142,21 +152,33 @@ int payTap(const Command& self, const Args& args) {
     EmvCallback cb = hosts::emvCallbacks();
     cb.EmvCbExchangeApdu = traced;
     cb.EmvCbInputPIN = noPin;
+    cb.EmvCbGetCapkNum = capkCount;
     sdkEmvSetCallBackFunc(&cb);
     s32 r = sdkEmvQTransPreProc(x.ucAmountAuth);
     if (r != 0) {
         std::printf("outcome: NOT CONTACTLESS (kernel result %d %s)\n", static_cast<int>(r), nalvo_error_text(r));
         return kRefused;
     }
-    r = locked("sdkRfPowerOn", sdkRfPowerOn);
-    u8 type = 0, uidLen = 0, infoLen = 0, uid[SDK_RF_UID_MAX], info[SDK_RF_UID_MAX], ats[SDK_RF_ATS_MAX];
-    s32 atsLen = 0;
-    if (r == 0) r = locked("sdkRfSearchCard", [&] { return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info); });
-    if (r == 0) r = locked("sdkRfCpuReset", [&] { return sdkRfCpuReset(&atsLen, ats); });
-    if (r != 0) return report("tap: no card in the field", r);
+    if (gReader) {
+        // The reader found and activated the card; what it reports as the ATR stands for the ATS.
+        if (int e = reader::open(reader); e != kOk) return e;
+    } else {
+        r = locked("sdkRfPowerOn", sdkRfPowerOn);
+        u8 type = 0, uidLen = 0, infoLen = 0, uid[SDK_RF_UID_MAX], info[SDK_RF_UID_MAX], ats[SDK_RF_ATS_MAX];
+        s32 atsLen = 0;
+        if (r == 0)
+            r = locked("sdkRfSearchCard", [&] { return sdkRfSearchCard(0, &type, &uidLen, uid, &infoLen, info); });
+        if (r == 0) r = locked("sdkRfCpuReset", [&] { return sdkRfCpuReset(&atsLen, ats); });
+        if (r != 0) return report("tap: no card in the field", r);
+    }
     u8 balance[6] = {}, result = 0, cvm = 0;
     r = skdEmvQTrans(balance, &result, &cvm);
-    locked("sdkRfPowerDown", sdkRfPowerDown);
+    const char* channelFailure = gReader ? reader::failure() : nullptr;
+    if (gReader) {
+        reader::close();
+    } else {
+        locked("sdkRfPowerDown", sdkRfPowerDown);
+    }
     const char* outcome = r != 0                         ? "FAILED"
                           : result == EMV_TRANS_APPROVED ? "APPROVED OFFLINE"
                           : result == EMV_TRANS_ONLINE   ? "ONLINE REQUEST"
@@ -170,6 +192,7 @@ int payTap(const Command& self, const Args& args) {
     std::printf("TVR: %s\nTSI: %s\n", value(0x95).c_str(), value(0x9B).c_str());
     std::printf("available offline amount: %s\n", hexOf(balance, 6).c_str());
     if (r != 0) {
+        if (channelFailure != nullptr) complain("the card channel: %s", channelFailure);
         complain("skdEmvQTrans: %d %s", static_cast<int>(r), nalvo_error_text(r));
         return kRefused;
     }
@@ -179,13 +202,20 @@ int payTap(const Command& self, const Args& args) {
 
 namespace {
 const bool registeredTap = tool::registerCommand(
-    {"tap", "--amount 12.00 [--card PROFILE] [--trace]", "a whole EMV contactless payment, decoded",
-     "Runs a whole contactless transaction (skdEmvQTrans) on the card in the field and prints the outcome,\n"
-     "the kernel chosen, the CVM type, 9F27, 8A, TVR, TSI and the card's available offline amount.\n"
+    {"tap", "--amount 12.00 [--card PROFILE | --reader NAME|INDEX] [--capk FILE] [--aid AID]... [--trace]",
+     "a whole EMV contactless payment, decoded",
+     "Runs a whole contactless transaction (skdEmvQTrans) on the card in the field, or on a contactless\n"
+     "card in a PC/SC reader, and prints the outcome, the kernel chosen, the CVM type, 9F27, 8A, TVR, TSI\n"
+     "and the card's available offline amount.\n"
      "--amount A     amount authorised, in currency units with two decimals\n"
      "--card NAME    puts the simulator's card of profile NAME in the field first (ppse_qpboc, paypass_mchip, ...)\n"
-     "--capk FILE    the CA key, default $TARVIX_SYSROOT/emv-capk\n"
+     "--reader R     the card in PC/SC reader R (a name or an index of 'tarvix readers') instead: no terminal\n"
+     "--capk FILE    the terminal's CA keys, one a line as for 'tarvix help pay'; default\n"
+     "               $TARVIX_SYSROOT/emv-capk, with --reader none\n"
+     "--aid AID      a terminal application (repeatable); default A000000333010101 A000000333010102\n"
+     "               A0000000041010\n"
      "--trace        every command sent and the status word of its answer\n"
-     "Exit 0 when the tap completed (approved, declined or online), 1 when the kernel failed.\n",
+     "Exit 0 when the tap completed (approved, declined or online), 1 when the kernel failed, 2 for a bad\n"
+     "command line or CA key file, 3 when no terminal or no reader or card is there.\n",
      tool::payTap});
 }  // namespace

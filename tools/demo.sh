@@ -145,6 +145,48 @@ restart_sp field=emv-tap:ppse_ties
 "$BUILD/bin/tarvix" tap --amount 30.00
 echo
 
+# A card in a PC/SC reader instead of the terminal's slot: a private pcscd (in a mount namespace of its
+# own, its /run a folder of the sysroot) with a vpcd reader, the simulator's card in it answering as a
+# T=0 card, and the tool paying with --reader and no SP at all.
+echo "== tarvix readers; tarvix pay --reader 0 (a virtual card in a PC/SC reader, through a private pcscd)"
+VPCD_DRIVER=$(ls /usr/lib/pcsc/drivers/serial/libifdvpcd.so /usr/lib/*/pcsc/drivers/serial/libifdvpcd.so 2>/dev/null | head -n1 || true)
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! command -v pcscd >/dev/null || [ -z "$VPCD_DRIVER" ]; then
+  echo "   (skipped: a private pcscd needs root, unshare, pcscd and vsmartcard-vpcd)"
+else
+  # Two free ports in a row: the driver listens on one per reader.
+  PORT=0
+  for _ in $(seq 1 50); do
+    p=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.1/$((p + 1))") 2>/dev/null; then
+      PORT=$p
+      break
+    fi
+  done
+  mkdir -p "$SYSROOT/pcsc/conf" "$SYSROOT/pcsc/run" "$SYSROOT/pcsc/keys"
+  printf 'FRIENDLYNAME "Virtual PCD"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n' "$PORT" "$VPCD_DRIVER" "$PORT" \
+    > "$SYSROOT/pcsc/conf/vpcd"
+  export BUILD SYSROOT PORT
+  unshare -m bash -c '
+    PD="" VC=""
+    trap "kill \$VC \$PD 2>/dev/null; wait" EXIT
+    trap "exit 143" INT TERM
+    mount --bind "$SYSROOT/pcsc/run" /run && mkdir -p /run/pcscd || exit 1
+    pcscd -f -c "$SYSROOT/pcsc/conf" > "$SYSROOT/pcsc/pcscd.log" 2>&1 &
+    PD=$!
+    export PCSCLITE_CSOCK_NAME="$SYSROOT/pcsc/run/pcscd/pcscd.comm"
+    TARVIX_SYSROOT="$SYSROOT/pcsc/keys" "$BUILD/bin/tarvix-vcard" --vpcd "127.0.0.1:$PORT" \
+      --card emv-pay:pay_offline --t0 64 --6c > "$SYSROOT/pcsc/vcard.out" 2>&1 &
+    VC=$!
+    for _ in $(seq 1 100); do
+      env -u TARVIX_SYSROOT "$BUILD/bin/tarvix" readers 2>/dev/null | grep -q "00 00: card" && break
+      sleep 0.05
+    done
+    env -u TARVIX_SYSROOT "$BUILD/bin/tarvix" readers
+    env -u TARVIX_SYSROOT "$BUILD/bin/tarvix" pay --reader 0 --amount 8.00 --pin 1234 --capk "$SYSROOT/pcsc/keys/emv-capk"
+  ' || echo "   (the PC/SC payment did not complete)"
+fi
+echo
+
 echo "== tarvix desfire: an application with a file on a DESFire card, written and read back"
 restart_sp field=desfire:demo-desfire
 DF_KEY=aes:0:00000000000000000000000000000000

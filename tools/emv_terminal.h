@@ -1,4 +1,4 @@
-// What the EMV commands of the tool share: the CA key the simulator leaves in the sysroot, hex text.
+// What the EMV commands of the tool share: where the simulator leaves its cards' CA keys, hex text.
 // (The kernel's callbacks come from the hosts kit: hosts/emv_callbacks.h.)
 #pragma once
 #include <string>
@@ -9,8 +9,6 @@
 
 namespace tool::emv {
 std::vector<u8> hexBytes(const std::string& s);
-// "RID | index | modulus | exponent | checksum" as the virtual card leaves it, checked and stored.
-bool loadCapk(const std::string& path);
 // The CA key file of the simulator's EMV cards: $TARVIX_SYSROOT/emv-capk.
 std::string defaultCapkPath();
 }  // namespace tool::emv

@@ -44,6 +44,21 @@ bool Line::option(const char* name, std::string& value) {
     return true;
 }
 
+bool Line::options(const char* name, std::vector<std::string>& values) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < args_.size();) {
+        if (args_[i] != name) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args_.size()) return refuse("%s needs a value", name);
+        found.push_back(args_[i + 1]);
+        args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
+    }
+    if (!found.empty()) values = found;
+    return true;
+}
+
 bool Line::numberOption(const char* name, unsigned long max, unsigned long& value) {
     std::string text;
     bool given = false;

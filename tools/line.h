@@ -18,6 +18,9 @@ public:
     // Takes "--name VALUE" (anywhere before the positional arguments are read); value is left as it
     // was when the option is absent.
     bool option(const char* name, std::string& value);
+    // Takes every "--name VALUE" of a repeatable option, in order; values is left as it was when
+    // there is none.
+    bool options(const char* name, std::vector<std::string>& values);
     bool numberOption(const char* name, unsigned long max, unsigned long& value);
     // Takes a flag "--name" without a value.
     bool flag(const char* name, bool& present);

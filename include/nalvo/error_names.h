@@ -1,4 +1,4 @@
-/* The names of the EMV kernel's results, made from the rows of error_rows.h by cmake/error_rows.c:
+/* The names of the EMV kernel's results, made from the rows of error_rows.h by cmake/gen_error_rows.c:
  * do not edit; edit the rows and run `cmake --build build --target error_names`. A build test
  * fails while this file and the rows differ. */
 #pragma once

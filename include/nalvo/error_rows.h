@@ -3,7 +3,7 @@
  * errors.h names every row (error_names.h, generated from these rows: `cmake --build build --target
  * error_names` after editing them) and nalvo_error_text answers its text, NALVO_ERROR_UNKNOWN_TEXT for a
  * result without a row. A generator for another language's helper reads the same rows
- * (cmake/error_rows.c). A flow adds its results as rows here. */
+ * (cmake/gen_error_rows.c). A flow adds its results as rows here. */
 #pragma once
 
 /* clang-format off */

@@ -3,7 +3,7 @@
  * generated from these rows: `cmake --build build --target error_names` after editing them) and
  * tarvix_error_text answers its text. RANGE(first, last, text): the text of a code without a row, the
  * first range that holds it; TARVIX_ERROR_UNKNOWN_TEXT beyond every range. A generator for another
- * language's helper reads the same rows (cmake/error_rows.c). A family adds its codes as rows here. */
+ * language's helper reads the same rows (cmake/gen_error_rows.c). A family adds its codes as rows here. */
 #pragma once
 
 /* The families' bases: a family's status s becomes base - s. */

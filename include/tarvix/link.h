@@ -59,7 +59,11 @@ TARVIX_API s32 processLoadKeySpRet(u8 ucStatus); /* -1600 - s */
  * lcd.h, scp03.h, and the exchange functions above) expects the caller to hold this lock. The JNI entry
  * points take it around each call; a native caller takes it, calls, and releases it. Crypto, conversion,
  * file and debug functions need none. */
-/* 0 when held (or when the node is absent: the call then runs unlocked); SDK_LOCKTIMEOUT. */
+/* The lock is an exclusive lock on the node, which a terminal's driver provides (on a host:
+ * $TARVIX_SYSROOT/dev/share_int_dev, which tarvix-spsim makes). 0 when held: the first try and then 500
+ * more, 20 ms apart (about 10 s), before SDK_LOCKTIMEOUT. 0 too when the node is absent: the call then runs
+ * unlocked and the debug log says "skip lock". The thread that holds it may take it again; only its
+ * last sdkProcessUnlock lets another process in. */
 TARVIX_API s32 sdkProcessLock(void);
 TARVIX_API void sdkProcessUnlock(void);
 /* One try: 0 held, -1 node absent or unreadable, -2 open refused or lock held elsewhere. */

@@ -1,12 +1,41 @@
 // Ready-made cards by name, for the simulator program, the tool and the demo.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "simcards/card.h"
 #include "simcards/emv_card.h"
 #include "simcards/profiles.h"
 
 namespace simcards {
+namespace {
+// The CA keys of the signed cards alive, newest first, in $TARVIX_SYSROOT/emv-capk for the
+// terminal to load. A terminal holds one key per RID and index, so a card's key takes the place of
+// an older card's under the same pair; the keys of the other cards stay.
+struct KeyLine {
+    std::weak_ptr<Card> card;
+    Bytes ridIndex;
+    std::string text;
+};
+
+std::shared_ptr<Card> leaveCaKey(std::shared_ptr<Card> card, const KeyChain& chain) {
+    const char* root = std::getenv("TARVIX_SYSROOT");
+    if (root == nullptr) return card;
+    static std::mutex m;
+    static std::vector<KeyLine> lines;
+    std::lock_guard<std::mutex> lock(m);
+    Bytes ridIndex = chain.rid;
+    ridIndex.push_back(chain.index);
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [&](const KeyLine& l) { return l.card.expired() || l.ridIndex == ridIndex; }),
+                lines.end());
+    lines.insert(lines.begin(), KeyLine{card, ridIndex, capkLine(chain)});
+    std::ofstream out(std::string(root) + "/emv-capk");
+    for (const KeyLine& l : lines) out << l.text << "\n";
+    return card;
+}
+}  // namespace
 
 std::shared_ptr<Card> makeCard(const std::string& kind) {
     if (kind == "emv") {
@@ -26,19 +55,13 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
         // The terminal must trust this card's CA key: it is left in the sysroot for the tool to load.
         const std::string profile = readEmvProfile("pse_dda");
         const KeyChain chain = buildKeyChain(KeyChainSpec{}, profile);
-        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
-            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
-        }
-        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+        return leaveCaKey(std::shared_ptr<Card>(makeEmvCard(profile, chain).release()), chain);
     }
     if (kind.rfind("emv-pay:", 0) == 0) {
         // A payment card of a pay_* profile; its CA key goes to the sysroot as for emv-dda.
         const std::string profile = readEmvProfile(kind.substr(8));
         const KeyChain chain = buildKeyChain(KeyChainSpec{}, profile);
-        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
-            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
-        }
-        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+        return leaveCaKey(std::shared_ptr<Card>(makeEmvCard(profile, chain).release()), chain);
     }
     if (kind.rfind("emv-tap:", 0) == 0) {
         // A contactless card of a profile; its CA key goes to the sysroot under the RID of its last
@@ -54,10 +77,7 @@ std::shared_ptr<Card> makeCard(const std::string& kind) {
             sum.insert(sum.end(), chain.ca.e.begin(), chain.ca.e.end());
             chain.checksum = sha1(sum);
         }
-        if (const char* root = std::getenv("TARVIX_SYSROOT")) {
-            std::ofstream(std::string(root) + "/emv-capk") << capkLine(chain) << "\n";
-        }
-        return std::shared_ptr<Card>(makeEmvCard(profile, chain).release());
+        return leaveCaKey(std::shared_ptr<Card>(makeEmvCard(profile, chain).release()), chain);
     }
     if (kind == "scripted") return std::make_shared<ScriptedCard>();
     if (kind == "idcard") return std::make_shared<IdentityCard>();

@@ -3,13 +3,12 @@
 
 #include <cstring>
 
+#include "hosts/emv_callbacks.h"
+
 namespace emvtest {
 Host gHost;
 
 namespace {
-s32 ok0() { return 0; }
-s32 rese() { return 0; }
-s32 led(u8) { return 0; }
 s32 selApp(s32, const char* const* names, s32 n) {
     std::vector<std::string> v;
     for (s32 i = 0; i < n; ++i) v.emplace_back(names[i]);
@@ -21,10 +20,6 @@ s32 hint(const char* msg, s32, s32) {
     return 0;
 }
 s32 pin(u8, const u8*, const void*, u8*) { return 0; }
-s32 sumLog(const u8*, u8, u32* amount) {
-    *amount = 0;
-    return 0;
-}
 }  // namespace
 
 void ContactFixture::SetUp() {
@@ -43,24 +38,12 @@ void ContactFixture::SetUp() {
     EmvTransParam& x = _gtEmvTransParam;
     std::memcpy(x.ucTransDate, "\x25\x12\x21", 3);
     std::memcpy(x.ucAmountAuth, "\x00\x00\x00\x00\x10\x00", 6);
-    EmvCallback cb{};
-    cb.EmvCbGetAppListNum = GetAppListNum;
-    cb.EmvCbLoadAppListByIndex = LoadAppListByIndex;
-    cb.EmvCbGetCapkNum = GetCapkNum;
-    cb.EmvCbLoadCapkByRIDCAPKIndex = LoadCapkByRIDCAPKIndex;
-    cb.EmvCbLoadRevocList = LoadRevocList;
+    // A native host's callbacks with the virtual card behind the exchange and the host's answers recorded.
+    EmvCallback cb = hosts::emvCallbacks();
     cb.EmvCbExchangeApdu = simcards::plug(simcards::Plug::kContact, nullptr);
-    cb.EmvCbGetRand = GetRand;
-    cb.EmvCbSearchExceptionList = SearchExceptionList;
-    cb.EmvCbReSwipeCard = rese;
-    cb.EmvCbControlLedAndBeep = led;
     cb.EmvCbSelApp = selApp;
     cb.EmvCbShowHint = hint;
     cb.EmvCbInputPIN = pin;
-    cb.EmvCbCertVerify = ok0;
-    cb.EmvCbGetSumLogByPAN = sumLog;
-    cb.EmvCbReferProc = ok0;
-    cb.EmvCbAdviceProc = ok0;
     sdkEmvSetCallBackFunc(&cb);
     _gucIsReadTransLog = 0;
 }

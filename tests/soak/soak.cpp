@@ -4,7 +4,7 @@
 // running the kernel's step API on slot 2. Every call is checked, and the end table says what the
 // link did and what the processes saw. Exit 0 when every must-be-0 figure is 0 and nothing grew.
 //
-//   tarvix-soak [--minutes M] [--seed N] [--rate R] [--kinds K,...] [--keep DIR]
+//   tarvix-soak [--minutes M] [--seed N] [--rate R] [--kinds K,...] [--baud N] [--keep DIR]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -50,6 +50,7 @@ struct Options {
     std::string rate = "0.02";
     std::string kinds;
     std::string keep;
+    std::string baud;
 };
 
 std::string binDir() {
@@ -494,11 +495,12 @@ private:
 int usage(const char* why) {
     if (why != nullptr) std::fprintf(stderr, "tarvix-soak: %s\n", why);
     std::fprintf(why != nullptr ? stderr : stdout,
-                 "usage: tarvix-soak [--minutes M] [--seed N] [--rate R] [--kinds K,...] [--keep DIR]\n"
+                 "usage: tarvix-soak [--minutes M] [--seed N] [--rate R] [--kinds K,...] [--baud N] [--keep DIR]\n"
                  "  --minutes M  how long the three processes run (default 1; fractions allowed)\n"
                  "  --seed N     the simulator's fault draw and the processes' choices (default random)\n"
                  "  --rate R     probability that the SP spoils an answer (default 0.02)\n"
                  "  --kinds K    fault kinds (default all; see tarvix-spsim --help)\n"
+                 "  --baud N     the simulator paces its line at N bit/s (tarvix-spsim --baud)\n"
                  "  --keep DIR   write the records, logs and fault log into DIR and keep them\n"
                  "exit codes: 0 passed, 1 a must-be-0 figure is not 0 or something grew, 2 bad command line\n");
     return why != nullptr ? 2 : 0;
@@ -528,6 +530,8 @@ int main(int argc, char** argv) {
             o.kinds = v;
         } else if (a == "--keep") {
             o.keep = v;
+        } else if (a == "--baud") {
+            o.baud = v;
         } else {
             return soak::usage(("unknown argument " + a).c_str());
         }

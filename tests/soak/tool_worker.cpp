@@ -225,7 +225,9 @@ private:
         const int place = std::uniform_int_distribution<int>(0, 3)(gen_);
         const std::string addr = std::to_string(16 * place);
         auto& may = cardMay_[place];
-        if (std::uniform_int_distribution<int>(0, 1)(gen_) == 0 || may.empty()) {
+        // A blank card's bytes until a write is known to have been done.
+        if (may.empty()) may.insert("FFFFFFFFFFFFFFFF");
+        if (std::uniform_int_distribution<int>(0, 1)(gen_) == 0) {
             std::uint8_t m[8];
             for (auto& b : m) b = static_cast<std::uint8_t>(gen_());
             const std::string marker = hex(m, sizeof m);

@@ -38,8 +38,15 @@ Child::Child(const std::string& path, const std::vector<std::string>& args, cons
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
     posix_spawn_file_actions_addclose(&fa, out[0]);
     posix_spawn_file_actions_addclose(&fa, err[0]);
+    // An extra entry takes the place of an inherited one of the same name (a first entry wins for getenv).
     std::vector<std::string> storage;
-    for (char** e = environ; *e != nullptr; ++e) storage.emplace_back(*e);
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& x : extraEnv) replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced) storage.push_back(entry);
+    }
     for (const auto& e : extraEnv) storage.push_back(e);
     std::vector<char*> envp, argv;
     for (auto& e : storage) envp.push_back(e.data());

@@ -19,7 +19,8 @@ std::string program(const std::string& name);
 
 class Child {
 public:
-    // Starts program with args; extraEnv entries "NAME=value" are added to the environment.
+    // Starts program with args; extraEnv entries "NAME=value" are added to the environment (replacing
+    // an inherited value of that name).
     Child(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
     ~Child();
     Child(const Child&) = delete;

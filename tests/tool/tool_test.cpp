@@ -253,6 +253,27 @@ TEST_F(Tool, ProcessLockIsTakenAroundEachCall) {
     EXPECT_EQ(requestsOf(0x0C, 0x31), 1u);
 }
 
+// The library's debug log of one tool run, at the level asked for; a secret request shows only "**".
+TEST_F(Tool, DebugLevelFromTheEnvironmentLogsTheFrames) {
+    const std::string log = root.at("/tool.log").string();
+    const struct {
+        const char* level;
+        bool frames;
+    } kLevels[] = {{"", false}, {"0", false}, {"2", true}, {"9", false}};
+    for (const auto& c : kLevels) {
+        std::filesystem::remove(log);
+        std::vector<std::string> env{"TARVIX_LOG_FILE=" + log};
+        if (c.level[0] != '\0') env.push_back(std::string("TARVIX_DEBUG_LEVEL=") + c.level);
+        const Outcome o = run(kTool, {"keys", "load-master", "1", "0123456789ABCDEFFEDCBA9876543210"}, env);
+        ASSERT_EQ(o.exit, 0) << o.err;
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("Send Data =") != std::string::npos, c.frames) << c.level;
+        EXPECT_EQ(text.find("0123456789ABCDEF"), std::string::npos) << "the key never in clear";
+        EXPECT_EQ(text.find("01 23 45 67 89 AB CD EF"), std::string::npos) << "the key never in clear";
+    }
+}
+
 TEST_F(Tool, SilentSpIsNamedAndGivesNoTerminal) {
     {
         std::lock_guard<std::recursive_mutex> g(sim.mutex());

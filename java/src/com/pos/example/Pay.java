@@ -15,7 +15,15 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.time.LocalDateTime;
+import java.util.ArrayList;
 import java.util.Arrays;
+import java.util.List;
+import javax.smartcardio.Card;
+import javax.smartcardio.CardChannel;
+import javax.smartcardio.CardException;
+import javax.smartcardio.CardTerminal;
+import javax.smartcardio.CommandAPDU;
+import javax.smartcardio.TerminalFactory;
 
 /**
  * Example app: one card payment. Initialises the terminal, loads an application and a CA key, takes the card
@@ -24,7 +32,15 @@ import java.util.Arrays;
  * cryptogram, TVR, TSI and CVM result. The CA key is the one the simulator leaves in
  * {@code $TARVIX_SYSROOT/emv-capk} for its payment cards (a demonstration key otherwise).
  *
- * <pre>java -cp tarvix-sdk.jar com.pos.example.Pay contact 8.00</pre>
+ * <p>With {@code --reader NAME} the card is in a PC/SC reader instead of the terminal's slot: the app opens it
+ * with {@code javax.smartcardio} and hands the kernel its APDUs through the host-channel callback
+ * ({@code useCallBackApdu}, {@link EmvCallbacks#onExchangeApdu}), as an app with a card channel of its own
+ * does. The terminal is still initialised ({@code sdkEmvCoreInit} starts the device library); only the card
+ * is elsewhere. On Debian the JDK finds the PC/SC library with
+ * {@code -Dsun.security.smartcardio.library=/usr/lib/x86_64-linux-gnu/libpcsclite.so.1}.
+ *
+ * <pre>java -cp tarvix-sdk.jar com.pos.example.Pay contact 8.00
+ * java -Dsun.security.smartcardio.library=... -cp tarvix-sdk.jar com.pos.example.Pay contact 8.00 --reader "NAME"</pre>
  */
 public final class Pay {
     private Pay() {}
@@ -63,8 +79,26 @@ public final class Pay {
         return pan.substring(0, 6) + "*".repeat(pan.length() - 10) + pan.substring(pan.length() - 4);
     }
 
-    /** The kernel's questions, answered at the console. */
+    /** The kernel's questions, answered at the console; the card's APDUs through the PC/SC channel when there is one. */
     static final class Console implements EmvCallbacks {
+        private final CardChannel card;
+
+        Console(CardChannel card) {
+            this.card = card;
+        }
+
+        @Override
+        public byte[] onExchangeApdu(byte[] apdu) {
+            if (card == null) return null;
+            try {
+                // The JDK follows 61 XX and 6C XX and sends case-4 commands as T=0 needs them.
+                return card.transmit(new CommandAPDU(apdu)).getBytes();
+            } catch (CardException | IllegalArgumentException e) {
+                System.out.println("card channel: " + e.getMessage());
+                return null;
+            }
+        }
+
         @Override
         public int onSelApp(String[] names) {
             for (int i = 0; i < names.length; i++) System.out.println("  " + i + ": " + names[i]);
@@ -190,6 +224,30 @@ public final class Pay {
         return s.toString();
     }
 
+    /** The card in the named PC/SC reader, or null after saying why. */
+    private static Card openReader(String name) {
+        try {
+            CardTerminal terminal = TerminalFactory.getDefault().terminals().getTerminal(name);
+            if (terminal == null) {
+                System.out.println("no card reader named \"" + name + "\"");
+                return null;
+            }
+            if (!terminal.isCardPresent()) {
+                System.out.println("no card in " + name);
+                return null;
+            }
+            Card card = terminal.connect("*");
+            StringBuilder atr = new StringBuilder();
+            for (byte b : card.getATR().getBytes()) atr.append(String.format("%02X", b));
+            System.out.println("reader: " + name + ", " + card.getProtocol() + ", ATR " + atr);
+            return card;
+        } catch (CardException | IllegalStateException e) {
+            // No PC/SC service, or the JDK did not find its library.
+            System.out.println("PC/SC: " + e.getMessage());
+            return null;
+        }
+    }
+
     static void loadParameters() {
         EmvTermParam.ifd = "DEMO0001";
         EmvTermParam.terminalCountry = "0156";
@@ -220,13 +278,33 @@ public final class Pay {
     /**
      * Runs one payment; prints the kernel's results and the outcome.
      *
-     * @param args {@code contact} or {@code contactless}, then the amount (for example 8.00)
+     * @param argv {@code contact} or {@code contactless}, then the amount (for example 8.00); {@code --reader NAME}
+     *     anywhere takes the card in that PC/SC reader (contact only)
      */
-    public static void main(String[] args) {
-        boolean contactless = args.length > 0 && args[0].equals("contactless");
-        long cents = Math.round(Double.parseDouble(args.length > 1 ? args[1] : "1.00") * 100);
+    public static void main(String[] argv) {
+        String readerName = null;
+        List<String> args = new ArrayList<>();
+        for (int i = 0; i < argv.length; i++) {
+            if (argv[i].equals("--reader") && i + 1 < argv.length) {
+                readerName = argv[++i];
+            } else {
+                args.add(argv[i]);
+            }
+        }
+        boolean contactless = args.size() > 0 && args.get(0).equals("contactless");
+        long cents = Math.round(Double.parseDouble(args.size() > 1 ? args.get(1) : "1.00") * 100);
+        if (contactless && readerName != null) {
+            System.out.println("--reader takes a contact payment");
+            System.exit(2);
+        }
+        Card card = null;
+        if (readerName != null) {
+            card = openReader(readerName);
+            if (card == null) System.exit(3);
+        }
         System.out.println("kernel " + NalvoJni.sdkEmvKernelVersion());
-        NalvoJni.setCallbacks(new Console());
+        NalvoJni.setCallbacks(new Console(card == null ? null : card.getBasicChannel()));
+        EmvTermParam.useCallBackApdu = (byte) (card == null ? 0 : 1);
         loadParameters();
 
         LocalDateTime now = LocalDateTime.now();
@@ -262,12 +340,21 @@ public final class Pay {
                 System.out.println("sdkEmvQTrans: " + ret + " (" + Errors.text(ret) + ")");
             }
         } else {
-            System.out.println("insert the card (the virtual SP has one in slot 0)");
-            // The kernel starts at SELECT: the card is reset (powered) first.
-            int reset = TarvixJni.sdkIccReset(0, new byte[64], new int[1]);
-            System.out.println("sdkIccReset: " + reset + " (" + DeviceErrors.text(reset) + ")");
+            if (card == null) {
+                System.out.println("insert the card (the virtual SP has one in slot 0)");
+                // The kernel starts at SELECT: the card is reset (powered) first.
+                int reset = TarvixJni.sdkIccReset(0, new byte[64], new int[1]);
+                System.out.println("sdkIccReset: " + reset + " (" + DeviceErrors.text(reset) + ")");
+            }
             ret = NalvoJni.sdkEmvTrans(new byte[1], balance, result);
             System.out.println("sdkEmvTrans: " + ret + " (" + Errors.text(ret) + ")");
+        }
+        if (card != null) {
+            try {
+                card.disconnect(true);
+            } catch (CardException e) {
+                System.out.println("card channel: " + e.getMessage());
+            }
         }
         System.out.println("outcome: " + (ret == 0 ? outcome(result[0]) : "not completed"));
         System.out.println("cryptogram (9F27) " + tag(0x9F27) + ", response code (8A) " + tag(0x8A) + ", TVR " + tag(0x95)

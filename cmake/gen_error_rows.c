@@ -5,29 +5,28 @@
  *   error_rows java device|kernel PKG CLASS FILE a Java class PKG.CLASS: the names and text(int)
  * It reads the rows through the C preprocessor, so every value is the compiler's own. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "nalvo/error_rows.h"
 #include "tarvix/error_rows.h"
 
-static FILE* out;
+static FILE* rows_out;
 
-static void javaString(const char* text) {
-    fputc('"', out);
+static void rows_java_string(const char* text) {
+    fputc('"', rows_out);
     for (; *text != '\0'; ++text) {
-        if (*text == '"' || *text == '\\') fputc('\\', out);
-        fputc(*text, out);
+        if (*text == '"' || *text == '\\') fputc('\\', rows_out);
+        fputc(*text, rows_out);
     }
-    fputc('"', out);
+    fputc('"', rows_out);
 }
 
-#define NAME_LINE(name, value, text) fprintf(out, "#define %s %s\n", #name, #value);
-#define OUTCOME_LINE(name, value) fprintf(out, "#define %s %s\n", #name, #value);
-#define ALIAS_LINE(name, of) fprintf(out, "#define %s %s\n", #name, #of);
+#define NAME_LINE(name, value, text) fprintf(rows_out, "#define %s %s\n", #name, #value);
+#define OUTCOME_LINE(name, value) fprintf(rows_out, "#define %s %s\n", #name, #value);
+#define ALIAS_LINE(name, of) fprintf(rows_out, "#define %s %s\n", #name, #of);
 
-static void names(int device) {
-    fprintf(out, "/* The names of the %s, made from the rows of error_rows.h by cmake/error_rows.c:\n"
+static void rows_write_names(int device) {
+    fprintf(rows_out, "/* The names of the %s, made from the rows of error_rows.h by cmake/gen_error_rows.c:\n"
            " * do not edit; edit the rows and run `cmake --build build --target error_names`. A build test\n"
            " * fails while this file and the rows differ. */\n"
            "#pragma once\n"
@@ -45,39 +44,39 @@ static void names(int device) {
 
 /* A text as a Javadoc comment: the characters HTML or the comment's end would take as their own are
  * written as entities. */
-static void javaDoc(const char* text) {
-    fputs("    /** ", out);
+static void rows_java_doc(const char* text) {
+    fputs("    /** ", rows_out);
     for (; *text != '\0'; ++text) {
-        if (*text == '<') fputs("&lt;", out);
-        else if (*text == '>') fputs("&gt;", out);
-        else if (*text == '&') fputs("&amp;", out);
-        else if (*text == '*' && text[1] == '/') fputs("&#42;", out);
-        else if (*text == '@') fputs("&#64;", out);
-        else fputc(*text, out);
+        if (*text == '<') fputs("&lt;", rows_out);
+        else if (*text == '>') fputs("&gt;", rows_out);
+        else if (*text == '&') fputs("&amp;", rows_out);
+        else if (*text == '*' && text[1] == '/') fputs("&#42;", rows_out);
+        else if (*text == '@') fputs("&#64;", rows_out);
+        else fputc(*text, rows_out);
     }
-    fputs(". */\n", out);
+    fputs(". */\n", rows_out);
 }
 
 #define JAVA_NAME(name, value, text) \
-    javaDoc(text);                   \
-    fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+    rows_java_doc(text);                   \
+    fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
 #define JAVA_OUTCOME(name, value)                                                                    \
-    javaDoc((int)(value) == 0 ? "The store operation succeeded" : "The store list is full, or the index is outside it"); \
-    fprintf(out, "    public static final int %s = %d;\n", #name, (int)(value));
+    rows_java_doc((int)(value) == 0 ? "The store operation succeeded" : "The store list is full, or the index is outside it"); \
+    fprintf(rows_out, "    public static final int %s = %d;\n", #name, (int)(value));
 #define JAVA_ALIAS(name, of)                   \
-    javaDoc("The same value as " #of);         \
-    fprintf(out, "    public static final int %s = %s;\n", #name, #of);
+    rows_java_doc("The same value as " #of);         \
+    fprintf(rows_out, "    public static final int %s = %s;\n", #name, #of);
 #define JAVA_CASE(name, value, text) \
-    fprintf(out, "            case %s:\n                return ", #name); \
-    javaString(text);                                          \
-    fprintf(out, ";\n");
+    fprintf(rows_out, "            case %s:\n                return ", #name); \
+    rows_java_string(text);                                          \
+    fprintf(rows_out, ";\n");
 #define JAVA_RANGE(first, last, text)                                                          \
-    fprintf(out, "        if (code >= %d && code <= %d) return ", (int)(first), (int)(last)); \
-    javaString(text);                                                                      \
-    fprintf(out, ";\n");
+    fprintf(rows_out, "        if (code >= %d && code <= %d) return ", (int)(first), (int)(last)); \
+    rows_java_string(text);                                                                      \
+    fprintf(rows_out, ";\n");
 
-static void java(int device, const char* package, const char* name) {
-    fprintf(out, "// Made from include/%s/error_rows.h by cmake/error_rows.c at build time: do not edit.\n"
+static void rows_write_java(int device, const char* package, const char* name) {
+    fprintf(rows_out, "// Made from include/%s/error_rows.h by cmake/gen_error_rows.c at build time: do not edit.\n"
            "package %s;\n\n"
            "/** The %s and their texts, from the same rows as %s/errors.h. */\n"
            "public final class %s {\n"
@@ -92,10 +91,10 @@ static void java(int device, const char* package, const char* name) {
         NALVO_STORE_ROWS(JAVA_NAME)
         NALVO_STORE_OUTCOMES(JAVA_OUTCOME)
     }
-    fprintf(out, "\n    /**\n     * A short English text for a result code, as the C text function of %s/errors.h gives it.\n"
+    fprintf(rows_out, "\n    /**\n     * A short English text for a result code, as the C text function of %s/errors.h gives it.\n"
            "     *\n     * @param code a result code\n     * @return its text (never null)\n     */\n",
            device ? "tarvix" : "nalvo");
-    fprintf(out, ""
+    fprintf(rows_out, ""
            "    public static String text(int code) {\n"
            "        switch (code) {\n");
     if (device) {
@@ -104,46 +103,33 @@ static void java(int device, const char* package, const char* name) {
         NALVO_ERROR_ROWS(JAVA_CASE)
         NALVO_STORE_ROWS(JAVA_CASE)
     }
-    fprintf(out, "            default:\n                break;\n        }\n");
+    fprintf(rows_out, "            default:\n                break;\n        }\n");
     if (device) {
         TARVIX_ERROR_RANGES(JAVA_RANGE)
     }
-    fprintf(out, "        return ");
-    javaString(device ? TARVIX_ERROR_UNKNOWN_TEXT : NALVO_ERROR_UNKNOWN_TEXT);
-    fprintf(out, ";\n    }\n}\n");
-}
-
-/* The bytes of a whole file; the caller frees them. */
-static char* slurp(FILE* f, long* size) {
-    char* data;
-    if (fseek(f, 0, SEEK_END) != 0 || (*size = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) return NULL;
-    data = (char*)malloc((size_t)*size + 1);
-    if (data != NULL && fread(data, 1, (size_t)*size, f) != (size_t)*size) {
-        free(data);
-        return NULL;
-    }
-    return data;
+    fprintf(rows_out, "        return ");
+    rows_java_string(device ? TARVIX_ERROR_UNKNOWN_TEXT : NALVO_ERROR_UNKNOWN_TEXT);
+    fprintf(rows_out, ";\n    }\n}\n");
 }
 
 /* 0 when path holds exactly the names header of the library. */
-static int check(int device, const char* path) {
+static int rows_check(int device, const char* path) {
     FILE* want = fopen(path, "rb");
-    long wantSize = 0, gotSize = 0;
-    char *wanted, *got;
-    int same;
-    out = tmpfile();
-    if (want == NULL || out == NULL) {
+    int same = 1, a, b;
+    rows_out = tmpfile();
+    if (want == NULL || rows_out == NULL) {
         fprintf(stderr, "error_rows: cannot read %s\n", path);
         return 1;
     }
-    names(device);
-    wanted = slurp(want, &wantSize);
-    got = slurp(out, &gotSize);
-    same = wanted != NULL && got != NULL && wantSize == gotSize && memcmp(wanted, got, (size_t)gotSize) == 0;
-    free(wanted);
-    free(got);
+    rows_write_names(device);
+    rewind(rows_out);
+    do {
+        a = fgetc(want);
+        b = fgetc(rows_out);
+        same = a == b;
+    } while (same && a != EOF);
     fclose(want);
-    fclose(out);
+    fclose(rows_out);
     if (!same) {
         fprintf(stderr, "%s differs from its rows: run `cmake --build build --target error_names`\n", path);
         return 1;
@@ -155,19 +141,19 @@ int main(int argc, char** argv) {
     const int device = argc > 2 && strcmp(argv[2], "device") == 0;
     const int known = device || (argc > 2 && strcmp(argv[2], "kernel") == 0);
     const char* mode = argc > 1 ? argv[1] : "";
-    if (known && argc == 4 && strcmp(mode, "check") == 0) return check(device, argv[3]);
+    if (known && argc == 4 && strcmp(mode, "check") == 0) return rows_check(device, argv[3]);
     if (known && ((argc == 4 && strcmp(mode, "names") == 0) || (argc == 6 && strcmp(mode, "java") == 0))) {
-        out = fopen(argv[argc - 1], "wb");
-        if (out == NULL) {
+        rows_out = fopen(argv[argc - 1], "wb");
+        if (rows_out == NULL) {
             fprintf(stderr, "error_rows: cannot write %s\n", argv[argc - 1]);
             return 1;
         }
         if (argc == 4) {
-            names(device);
+            rows_write_names(device);
         } else {
-            java(device, argv[3], argv[4]);
+            rows_write_java(device, argv[3], argv[4]);
         }
-        return fclose(out) == 0 ? 0 : 1;
+        return fclose(rows_out) == 0 ? 0 : 1;
     }
     fprintf(stderr, "usage: error_rows names|check device|kernel FILE | java device|kernel PACKAGE CLASS FILE\n");
     return 2;
