@@ -177,6 +177,27 @@ u8 issuerKey(const EmvCapkRec& capk, EmvRsaPublicKey* issuer) {
     return keyLen(*issuer) > len(ISSUER_PK_CERT_90) ? kIssuerCertLen : 0;
 }
 
+// A key the issuer's key certifies (the ICC's, or its PIN encipherment key): the rows of its
+// certificate, remainder and exponent, and the flag the signature check takes for it.
+u8 iccCertKey(const EmvCapkRec& capk, u8 certRow, u8 remRow, u8 expRow, u8 keyFlag, EmvRsaPublicKey* out) {
+    if (len(ISSUER_PK_CERT_90) != capk.ucModulLen) return kIssuerCertLen;
+    EmvRsaPublicKey issuer;
+    const u8 k = issuerKey(capk, &issuer);
+    if (k != 0) return k;
+    if (len(certRow) != keyLen(issuer)) return kBadExp;
+    const u8 r =
+        RsaSignVeri(kFmtIcc, static_cast<u32>(len(certRow)), val(certRow), &gRecoveredLen, gRecovered, &issuer,
+                    static_cast<u32>(len(remRow)), val(remRow), static_cast<u32>(len(expRow)), val(expRow), keyFlag);
+    if (r != 0) return r;
+    return recoverKey(gRecovered, gRecoveredLen, kIccFixed, 21, gRecovered[19], val(remRow), len(remRow), val(expRow),
+                      len(expRow), out);
+}
+
+void giveKey(const EmvRsaPublicKey& key, u16* pusKeyLen, u8* pucModulus) {
+    if (pusKeyLen != nullptr) *pusKeyLen = key.usKeyBits;
+    if (pucModulus != nullptr) std::memcpy(pucModulus, key.aucModulus, keyLen(key));
+}
+
 u8 sda() {
     if (emv::testTsi(emv::TSI_ODA_PERFORMED)) return oda::kAlreadyPerformed;
     if (!tagListOnlyAip()) return kTagList;
@@ -352,23 +373,12 @@ u8 GetIccPK(u16* pusKeyLen, u8* pucModulus) {
     }
     const u32 ce = expValue(capk.ucExponent, capk.ucExponentLen);
     if (!expLenOk(capk.ucExponentLen) || (ce != 3 && ce != 65537)) return kBadCapkExp;
-    if (len(ISSUER_PK_CERT_90) != capk.ucModulLen) return kIssuerCertLen;
-    EmvRsaPublicKey issuer;
-    const u8 k = issuerKey(capk, &issuer);
-    if (k != 0) return k;
-    if (len(ICC_PK_CERT_9F46) != keyLen(issuer)) return kBadExp;
-    const u8 r = RsaSignVeri(kFmtIcc, static_cast<u32>(len(ICC_PK_CERT_9F46)), val(ICC_PK_CERT_9F46), &gRecoveredLen,
-                             gRecovered, &issuer, static_cast<u32>(len(ICC_PK_REM_9F48)), val(ICC_PK_REM_9F48),
-                             static_cast<u32>(len(ICC_PK_EXP_9F47)), val(ICC_PK_EXP_9F47), 0);
-    if (r != 0) return r;
     EmvRsaPublicKey icc;
-    const u8 ik = recoverKey(gRecovered, gRecoveredLen, kIccFixed, 21, gRecovered[19], val(ICC_PK_REM_9F48),
-                             len(ICC_PK_REM_9F48), val(ICC_PK_EXP_9F47), len(ICC_PK_EXP_9F47), &icc);
-    if (ik != 0) return ik;
+    const u8 k = iccCertKey(capk, ICC_PK_CERT_9F46, ICC_PK_REM_9F48, ICC_PK_EXP_9F47, 0, &icc);
+    if (k != 0) return k;
     if (!tagListOnlyAip()) return kTagList;
     _gtIccPublicKey = icc;
-    if (pusKeyLen != nullptr) *pusKeyLen = icc.usKeyBits;
-    if (pucModulus != nullptr) std::memcpy(pucModulus, icc.aucModulus, keyLen(icc));
+    giveKey(icc, pusKeyLen, pucModulus);
     return 0;
 }
 
@@ -376,23 +386,11 @@ u8 GetIccPINPK(u16* pusKeyLen, u8* pucModulus) {
     EmvCapkRec capk;
     if (!dict::present(CAPK_INDEX_ICC_8F) || !loadCapk(&capk)) return kNoCapk;
     if (!dict::present(ICC_PIN_PK_CERT_9F2D) || !dict::present(ICC_PIN_PK_EXP_9F2E)) return kMissing;
-    if (len(ISSUER_PK_CERT_90) != capk.ucModulLen) return kIssuerCertLen;
-    EmvRsaPublicKey issuer;
-    const u8 k = issuerKey(capk, &issuer);
-    if (k != 0) return k;
-    if (len(ICC_PIN_PK_CERT_9F2D) != keyLen(issuer)) return kBadExp;
-    const u8 r =
-        RsaSignVeri(kFmtIcc, static_cast<u32>(len(ICC_PIN_PK_CERT_9F2D)), val(ICC_PIN_PK_CERT_9F2D), &gRecoveredLen,
-                    gRecovered, &issuer, static_cast<u32>(len(ICC_PIN_PK_REM_9F2F)), val(ICC_PIN_PK_REM_9F2F),
-                    static_cast<u32>(len(ICC_PIN_PK_EXP_9F2E)), val(ICC_PIN_PK_EXP_9F2E), 1);
-    if (r != 0) return r;
     EmvRsaPublicKey pin;
-    const u8 pk = recoverKey(gRecovered, gRecoveredLen, kIccFixed, 21, gRecovered[19], val(ICC_PIN_PK_REM_9F2F),
-                             len(ICC_PIN_PK_REM_9F2F), val(ICC_PIN_PK_EXP_9F2E), len(ICC_PIN_PK_EXP_9F2E), &pin);
-    if (pk != 0) return pk;
+    const u8 k = iccCertKey(capk, ICC_PIN_PK_CERT_9F2D, ICC_PIN_PK_REM_9F2F, ICC_PIN_PK_EXP_9F2E, 1, &pin);
+    if (k != 0) return k;
     _gtIccPinKey = pin;
-    if (pusKeyLen != nullptr) *pusKeyLen = pin.usKeyBits;
-    if (pucModulus != nullptr) std::memcpy(pucModulus, pin.aucModulus, keyLen(pin));
+    giveKey(pin, pusKeyLen, pucModulus);
     return 0;
 }
 

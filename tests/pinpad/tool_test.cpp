@@ -82,8 +82,12 @@ TEST_F(PadTool, MacAndPinWithTheLoadedKeys) {
     EXPECT_NE(m.out.find("MAC: A1C72E74EA3FA9B6"), std::string::npos) << m.out;
     Outcome p = tarvix({"pin", "--format", "4"});
     EXPECT_EQ(p.exit, 0) << p.err;
-    EXPECT_NE(p.out.find("PIN block: "), std::string::npos);
-    EXPECT_EQ(p.out.find("1234"), std::string::npos) << "the PIN never shows";
+    // The block's hex digits are ciphertext and may spell the PIN by chance: the rest of the output may not.
+    std::string shown = p.out;
+    const std::size_t block = shown.find("PIN block: ");
+    ASSERT_NE(block, std::string::npos) << p.out;
+    shown.erase(block, shown.find('\n', block) - block);
+    EXPECT_EQ(shown.find("1234"), std::string::npos) << "the PIN never shows: " << p.out;
 }
 
 TEST_F(PadTool, RefusalsCarryTheCodeAndItsMeaning) {
