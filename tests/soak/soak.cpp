@@ -133,7 +133,7 @@ struct Op {
 };
 struct Mem {
     std::int64_t at = 0;
-    long rss = -1, fds = -1, refs = -1;
+    long rss = -1, fds = -1, refs = -1, heap = -1;
 };
 
 struct Window {
@@ -168,6 +168,7 @@ void readRecords(const std::string& worker, const std::string& path, std::vector
             std::string phase;
             Mem m;
             l >> phase >> m.rss >> m.fds >> m.refs;
+            if (!(l >> m.heap)) m.heap = -1;
             if (phase == "late" && !growth->seen) {
                 growth->warm = m;
                 growth->seen = true;
@@ -429,18 +430,21 @@ private:
         }
         std::printf("%-34s %8d\n", "secrets in the level-2 logs", secretHits);
 
-        // Growth: the native host's RSS within 512 kB, the JVM's (fixed heap) within 4 MB, descriptors
-        // and JNI global references exactly as after warm-up, each as the process saw itself between
-        // its calls.
+        // Growth: the native host's RSS within 512 kB; the JVM's malloc heap in use within 2 MB and its
+        // RSS (a fixed Java heap; compiled code and class metadata grow in steps) within 16 MB;
+        // descriptors and JNI global references exactly as after warm-up. Each process measures
+        // itself between its calls.
         std::printf("\n%-30s %12s %12s\n", "after warm-up / at the end", "warm-up", "end");
         std::printf("%-30s %12ld %12ld\n", "native host RSS kB", kernel.warm.rss, kernel.end.rss);
         std::printf("%-30s %12ld %12ld\n", "native host descriptors", kernel.warm.fds, kernel.end.fds);
         std::printf("%-30s %12ld %12ld\n", "JVM RSS kB", jvm.warm.rss, jvm.end.rss);
+        std::printf("%-30s %12ld %12ld\n", "JVM malloc heap in use kB", jvm.warm.heap, jvm.end.heap);
         std::printf("%-30s %12ld %12ld\n", "JVM descriptors", jvm.warm.fds, jvm.end.fds);
         std::printf("%-30s %12ld %12ld\n", "JVM JNI global references", jvm.warm.refs, jvm.end.refs);
         const bool grew = !kernel.seen || !jvm.seen || kernel.end.rss - kernel.warm.rss > 512 ||
-                          kernel.end.fds != kernel.warm.fds || jvm.end.rss - jvm.warm.rss > 4096 ||
-                          jvm.end.fds != jvm.warm.fds || jvm.end.refs != jvm.warm.refs;
+                          kernel.end.fds != kernel.warm.fds || jvm.end.heap - jvm.warm.heap > 2048 ||
+                          jvm.end.rss - jvm.warm.rss > 16384 || jvm.end.fds != jvm.warm.fds ||
+                          jvm.end.refs != jvm.warm.refs;
         std::printf("%-30s %12s\n", "growth", grew ? "YES" : "none");
         std::printf("\nprocesses: native host exit %d, JVM exit %d\n", kernelExit, jvmExit);
         const bool pass = wrong == 0 && crossed == 0 && overruns == 0 && secretHits == 0 && !grew && kernelExit == 0 &&

@@ -4,6 +4,7 @@
 // virtual card for transactions run from Java.
 #include <jni.h>
 #include <jvmti.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -232,6 +233,13 @@ JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_roundTrips(JNIEnv* env, jcl
 }
 
 // The number of JNI global references the JVM holds, or -1 when JVMTI is not available.
+// Bytes the process's malloc holds for its callers (the libraries' allocations among the JVM's own):
+// unlike the resident set, it does not step up as the JVM's compiled code and metadata grow.
+JNIEXPORT jlong JNICALL Java_com_pos_sdk_emv_EmvProbe_mallocInUse(JNIEnv*, jclass) {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<jlong>(m.uordblks + m.hblkhd);
+}
+
 JNIEXPORT jint JNICALL Java_com_pos_sdk_emv_EmvProbe_globalRefs(JNIEnv* env, jclass) {
     JavaVM* vm = nullptr;
     if (env->GetJavaVM(&vm) != 0) return -1;

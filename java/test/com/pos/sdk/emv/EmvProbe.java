@@ -49,6 +49,9 @@ final class EmvProbe {
 
     static native int globalRefs();
 
+    /** Bytes the process's malloc holds for its callers. */
+    static native long mallocInUse();
+
     /**
      * The simulator's issuer answering the authorisation request now in the kernel (decision 0 approve,
      * 1 decline, 2 referral; optionally with a PIN unblock script): the code's two characters, then the TLV bytes.

@@ -230,7 +230,10 @@ public final class SoakWorker {
 
     boolean initialised = true;
 
-    /** Between payments: resident set, open descriptors (no tool running then) and JNI global references. */
+    /**
+     * Between payments: resident set, open descriptors (no tool running then), JNI global references and the
+     * malloc heap in use (kB).
+     */
     void mem(String phase) throws IOException {
         long rss = -1;
         for (String line : Files.readAllLines(Path.of("/proc/self/status"))) {
@@ -240,7 +243,8 @@ public final class SoakWorker {
         try (var s = Files.list(Path.of("/proc/self/fd"))) {
             fds = s.count();
         }
-        rec.println("mem " + phase + " " + rss + " " + fds + " " + EmvProbe.globalRefs());
+        rec.println("mem " + phase + " " + rss + " " + fds + " " + EmvProbe.globalRefs() + " "
+                + EmvProbe.mallocInUse() / 1024);
     }
 
     void run() throws Exception {
