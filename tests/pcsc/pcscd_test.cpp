@@ -124,6 +124,16 @@ TEST_F(Pcscd, CardThatStopsAnsweringIsGivenUpAtTheDeadline) {
     EXPECT_FALSE(channel.connected());
 }
 
+TEST_F(Pcscd, ServiceGoneAfterConnectIsNamed) {
+    insert("emv");
+    Channel channel;
+    ASSERT_EQ(channel.connect(kReader0), Result::kOk);
+    // The daemon stops (and another starts): the handle is gone with the first one.
+    daemon->restart();
+    send(channel, kSelectPse, Result::kNoService);
+    EXPECT_EQ(channel.lastFailure(), Result::kNoService);
+}
+
 TEST_F(Pcscd, EmptyReaderAndUnknownReaderAreRefusedAtConnect) {
     Channel channel;
     EXPECT_EQ(channel.connect(kReader1), Result::kNoCard);
