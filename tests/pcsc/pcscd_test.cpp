@@ -290,6 +290,15 @@ TEST_P(ToolPayments, RunThroughTheReader) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToolPayments, ::testing::ValuesIn(kPayments),
                          [](const ::testing::TestParamInfo<Payment>& i) { return std::string(i.param.name); });
 
+TEST_F(Pcscd, CardTraceHidesThePinBlock) {
+    insert("emv-pay:pay_offline", {"--trace"});
+    const Outcome o = tarvix({"pay", "--reader", "0", "--amount", "8.00", "--pin", "1234"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    const Outcome card = daemon->card(0)->stop();
+    EXPECT_NE(card.err.find(">> 00 20 00 80 08 **\n"), std::string::npos) << card.err;
+    EXPECT_EQ(card.err.find("24 12 34"), std::string::npos) << card.err;
+}
+
 // Nothing to reach: exit 3 with what is missing, before anything is sent.
 struct Missing {
     const char* name;
