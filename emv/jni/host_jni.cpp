@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "store/store.h"
 #include "tarvix/system.h"
+#include "util/pin_block.h"
 
 u8 _gucPinBlock[kPinBlockLen];
 char FILE_PATH[128] = "/sdcard/";
@@ -34,13 +35,7 @@ namespace {
 constexpr char kCallbackClass[] = "com/pos/sdk/emv/base/NalvoJni";
 constexpr s32 kPinErr = EMV_PIN_ERR;
 constexpr s32 kDataErr = EMV_DATA_ERR;
-constexpr std::size_t kPinBlock = 8;
-constexpr std::size_t kChallenge = 8;
-constexpr std::size_t kPinDigitsMin = 4;
-constexpr std::size_t kPinDigitsMax = 12;
-constexpr std::size_t kPinKeyHeader = 17;  // 7F, PIN block, ICC challenge
-constexpr std::size_t kPinKeyMin = kPinKeyHeader + 8;
-constexpr std::size_t kModulusMax = sizeof(EmvRsaPublicKey{}.aucModulus);
+constexpr std::size_t kPinBlock = pinblock::kLen;
 constexpr std::size_t kNameMax = 256;
 constexpr u32 kTag9F61 = 0x9F61;
 constexpr u32 kTag9F62 = 0x9F62;
@@ -116,38 +111,17 @@ s32 hostExchange(bool contactless, const u8* cmd, u32 cmdLen, u8* resp, u32* res
 
 // The ISO 9564 format 2 block of the offline PIN text in _gucPinBlock (4 to 12 digits, up to the
 // first NUL or the end of the 13 bytes); false when the text is not such a PIN.
-bool offlinePinBlock(u8* block) {
+bool offlinePinBlock(u8 (&block)[pinblock::kLen]) {
     std::size_t n = 0;
-    while (n < kPinBlockLen && _gucPinBlock[n] != 0) {
-        if (_gucPinBlock[n] < '0' || _gucPinBlock[n] > '9') return false;
-        ++n;
-    }
-    if (n < kPinDigitsMin || n > kPinDigitsMax) return false;
-    std::memset(block, 0xFF, kPinBlock);
-    block[0] = static_cast<u8>(0x20 | n);
-    for (std::size_t i = 0; i < n; ++i) {
-        u8 digit = static_cast<u8>(_gucPinBlock[i] - '0');
-        u8& b = block[1 + i / 2];
-        b = (i % 2 == 0) ? static_cast<u8>((digit << 4) | (b & 0x0F)) : static_cast<u8>((b & 0xF0) | digit);
-    }
-    return true;
+    while (n < kPinBlockLen && _gucPinBlock[n] != 0) ++n;
+    return pinblock::format2(reinterpret_cast<const char*>(_gucPinBlock), n, block);
 }
 
-// Enciphered PIN data for VERIFY: 7F, PIN block, ICC challenge, random padding to the modulus length,
-// through the ICC PIN key's public operation.
-s32 encipherPin(const u8* block, const u8* challenge, const EmvRsaPublicKey* key, u8* out) {
-    if (key == nullptr || challenge == nullptr) return kPinErr;
-    std::size_t n = key->usKeyBits / 8;
-    if (n < kPinKeyMin || n > kModulusMax) return kPinErr;
-    u8 data[kModulusMax];
-    crypto::WipeOnExit<u8[kModulusMax]> wipeData(data);
-    data[0] = 0x7F;
-    std::memcpy(data + 1, block, kPinBlock);
-    std::memcpy(data + 1 + kPinBlock, challenge, kChallenge);
-    if (!platform::randomBytes(data + kPinKeyHeader, n - kPinKeyHeader)) return kPinErr;
-    u32 outLen = 0;
-    if (sdkEmvRSAPublicKeyDecrypt(out, &outLen, data, static_cast<u32>(n), key) != 0) return kPinErr;
-    return 0;
+// Enciphered PIN data for VERIFY, the padding from the platform's random source.
+s32 encipherPin(const u8 (&block)[pinblock::kLen], const u8* challenge, const EmvRsaPublicKey* key, u8* out) {
+    if (key == nullptr) return kPinErr;
+    const auto random = [](u8* bytes, std::size_t count) { return platform::randomBytes(bytes, count); };
+    return pinblock::encipher(block, challenge, *key, random, out) ? 0 : kPinErr;
 }
 
 }  // namespace

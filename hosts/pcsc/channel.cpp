@@ -1,7 +1,8 @@
 // The PC/SC card channel on libpcsclite. The library's calls have no time limit of their own (a
 // reader driver that never answers keeps SCardTransmit waiting), so each call that reaches the
 // reader runs on a thread of its own and is given up at its deadline; the handles then stay
-// with that thread and the channel answers kTimeout from then on.
+// with that thread, the channel answers kTimeout from then on, and the handles are let go when
+// the late call returns at last.
 #include "channel.h"
 
 #include <PCSC/winscard.h>
@@ -21,9 +22,9 @@ struct Channel::State {
     SCARDHANDLE card = 0;
     bool hasContext = false;
     bool hasCard = false;
-    bool abandoned = false;  // a call overran its deadline and still owns the handles
+    bool abandoned = false;  // a call overran its deadline: no new call goes to the reader
+    // The last owner: no call is running on the handles any more.
     ~State() {
-        if (abandoned) return;
         if (hasCard) SCardDisconnect(card, SCARD_UNPOWER_CARD);
         if (hasContext) SCardReleaseContext(context);
     }
@@ -220,10 +221,15 @@ void Channel::disconnect() {
         // Powering down can wait on the reader too; given up at its deadline like any call.
         auto state = state_;
         LONG rv = SCARD_S_SUCCESS;
-        if (!bounded(
-                deadlines_.connectMs, [state] { return SCardDisconnect(state->card, SCARD_UNPOWER_CARD); }, rv))
-            state->abandoned = true;
-        state->hasCard = false;
+        const bool answered = bounded(
+            deadlines_.connectMs,
+            [state] {
+                const LONG r = SCardDisconnect(state->card, SCARD_UNPOWER_CARD);
+                state->hasCard = false;
+                return r;
+            },
+            rv);
+        if (!answered) state->abandoned = true;
     }
     state_.reset();
     atr_.clear();
