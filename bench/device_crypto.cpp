@@ -209,5 +209,6 @@ void registerRsa() {
 int main(int argc, char** argv) {
     registerRsa();
     return benchratio::run(argc, argv, "sha|des|tdea|aes",
-                           {{"rsa1024_pub_e65537", 1.0}, {"rsa2048_pub_e65537", 1.0}, {"rsa2048_crt_private", 2.0}});
+                           {{"rsa1024_pub_e65537", 1.0}, {"rsa2048_pub_e65537", 1.0}, {"rsa2048_crt_private", 2.0}},
+                           "rsa2048_crt_private");
 }

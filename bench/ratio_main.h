@@ -1,6 +1,7 @@
 // Shared main of the crypto benchmarks: runs each "ours/<case>" beside
-// "openssl/<case>", prints the ratio table, then runs the symmetric cases again
-// in a child with OpenSSL's assembly paths switched off (OPENSSL_ia32cap=0).
+// "openssl/<case>", prints the ratio table and the goal lines, then runs the symmetric cases again
+// in a child with OpenSSL's assembly paths switched off (OPENSSL_ia32cap=0), and the RSA private
+// case in one with only OpenSSL's AVX-512 IFMA path off.
 #pragma once
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
@@ -70,20 +71,39 @@ inline void printGoals(const Collect& c, const Goals& goals) {
     }
 }
 
-// symmetricFilter: the cases to repeat with OpenSSL's assembly off.
-inline int run(int argc, char** argv, const char* symmetricFilter, const Goals& goals = {}) {
-    const bool child = std::getenv("TARVIX_BENCH_NOASM_CHILD") != nullptr;
+// The runs after the first, each a new process (OpenSSL reads OPENSSL_ia32cap when it loads).
+struct Stage {
+    const char* title;
+    const char* ia32cap;
+    const char* filter;
+};
+// 0: OpenSSL's paths as it picks them. 1: its assembly off, for the symmetric ciphers. 2: only its
+// AVX-512 IFMA path off (CPUID leaf 7 EBX bit 21), for the RSA private operation: where the
+// processor has IFMA, OpenSSL's 2048-bit CRT runs on 52-bit vector lanes, a path the portable and
+// mulx rows here do not have; this shows the scalar peer beside it.
+inline const Stage kStages[] = {{"OpenSSL default paths", nullptr, nullptr},
+                                {"OPENSSL_ia32cap=0", "0", nullptr},
+                                {"OpenSSL without its AVX-512 IFMA path", "~0x0:~0x200000", nullptr}};
+
+// symmetricFilter: the cases to repeat with OpenSSL's assembly off; scalarFilter: those to repeat
+// with only its IFMA path off (nullptr: none).
+inline int run(int argc, char** argv, const char* symmetricFilter, const Goals& goals = {},
+               const char* scalarFilter = nullptr) {
+    const char* stageEnv = std::getenv("TARVIX_BENCH_STAGE");
+    const int stage = stageEnv != nullptr ? std::atoi(stageEnv) : 0;
     benchmark::Initialize(&argc, argv);
     Collect c;
     benchmark::RunSpecifiedBenchmarks(&c);
-    printTable(c, child ? "OPENSSL_ia32cap=0" : "OpenSSL default paths");
-    if (!child) printGoals(c, goals);
+    printTable(c, kStages[stage].title);
+    if (stage == 0) printGoals(c, goals);
     benchmark::Shutdown();
-    if (child || symmetricFilter == nullptr) return 0;
-    // The variable is read when libcrypto loads, so the second run is a new process.
-    setenv("OPENSSL_ia32cap", "0", 1);
-    setenv("TARVIX_BENCH_NOASM_CHILD", "1", 1);
-    std::string filter = std::string("--benchmark_filter=") + symmetricFilter;
+    int next = stage + 1;
+    if (next == 1 && symmetricFilter == nullptr) ++next;
+    if (next == 2 && scalarFilter == nullptr) ++next;
+    if (next > 2) return 0;
+    setenv("OPENSSL_ia32cap", kStages[next].ia32cap, 1);
+    setenv("TARVIX_BENCH_STAGE", std::to_string(next).c_str(), 1);
+    std::string filter = std::string("--benchmark_filter=") + (next == 1 ? symmetricFilter : scalarFilter);
     std::vector<char*> args = {argv[0], filter.data(), nullptr};
     execv("/proc/self/exe", args.data());
     std::perror("execv");

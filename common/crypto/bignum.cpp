@@ -103,6 +103,26 @@ void limbsFrom32(Limb* a, const u32* d, int digits) {
 
 inline Limb mulAddRow(Limb* __restrict t, const Limb* __restrict a, int n, Limb b);
 
+// (hi lo) / d and the remainder, for the long division's quotient estimate.
+inline void divTop(Limb hi, Limb lo, Limb d, Wide* q, Wide* r) {
+    const Wide top = (Wide(hi) << kLimbBits) | lo;
+#if defined(__x86_64__) && defined(__GNUC__) && TARVIX_BN_LIMB_BITS == 64
+    if (hi >= d) {  // the quotient does not fit a limb (rare): the full division
+        *q = top / d;
+        *r = top % d;
+        return;
+    }
+    // One divide instruction instead of the compiler's 128-bit division routine.
+    Limb quotient, remainder;
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+    *q = quotient;
+    *r = remainder;
+#else
+    *q = top / d;
+    *r = top % d;
+#endif
+}
+
 // a mod m over limbs (a of an limbs, m of mn limbs, top one not zero), into r (mn
 // limbs): long division on whole limbs, the quotient digits thrown away. Public values only:
 // its steps follow the numbers.
@@ -133,9 +153,8 @@ bool modLimbs(Limb* r, const Limb* a, int an, const Limb* m, int mn) {
     const Limb vTop = vn[mn - 1], vNext = mn > 1 ? vn[mn - 2] : 0;
     for (int j = an - mn; j >= 0; --j) {
         // Estimate from the top two limbs, corrected with the third: at most one too large after.
-        const Wide top = (Wide(un[j + mn]) << kLimbBits) | un[j + mn - 1];
-        Wide qhat = top / vTop;
-        Wide rhat = top % vTop;
+        Wide qhat, rhat;
+        divTop(un[j + mn], un[j + mn - 1], vTop, &qhat, &rhat);
         const Limb third = mn > 1 ? un[j + mn - 2] : 0;
         while ((qhat >> kLimbBits) != 0 || Wide(Limb(qhat)) * vNext > ((rhat << kLimbBits) | third)) {
             --qhat;
@@ -655,6 +674,14 @@ void expPublic(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
     std::memcpy(acc, x, sizeof(Limb) * std::size_t(c.n));
     for (int i = bits - 2; i >= 0; --i) {
         montSqr(acc, acc, c);
+        // The last product takes the base as it is: (y R) b R^-1 is the result itself, out of
+        // Montgomery form without a reduction of its own.
+        if (i == 0 && bitAt(e, 0)) {
+            montMul(r, acc, b, c);
+            wipe(x, sizeof x);
+            wipe(acc, sizeof acc);
+            return;
+        }
         if (bitAt(e, i)) montMul(acc, acc, x, c);
     }
     fromMont(r, acc, c);

@@ -43,6 +43,15 @@ void bytesToUnits(MP_UNIT* u, int units, const u8* b, u32 len) {
         u[i] = v;
     }
 }
+// The modulus (len bytes) is odd and exceeds every exponent the key's field can hold, so the
+// unit path's checks reduce to the core's own (base below the modulus).
+bool fitsBytePath(const u8* modulus, u32 len) {
+    if (len <= kExponentLen || (modulus[len - 1] & 1) == 0) return false;
+    u8 high = 0;
+    for (u32 i = 0; i < len - kExponentLen; ++i) high |= modulus[i];
+    return high != 0;
+}
+
 void unitsToBytes(u8* b, u32 len, const MP_UNIT* u) {
     for (u32 pos = 0; pos < len; ++pos) b[len - 1 - pos] = u8(u[pos / 2] >> (8 * (pos % 2)));
 }
@@ -87,6 +96,17 @@ s32 sdkEmvRSAPublicKeyDecrypt(u8* pucOut, u32* puiOutLen, const u8* pucIn, u32 u
     const int units = int((uiLen + 1) / 2);
     if (units > MP_MAX_UNITS) return kTooLong;
     global_precision = s16(units);
+    // An odd modulus longer than the exponent field (every real key) goes to the core on its bytes
+    // as they stand; the unit interface below serves the rest (even or tiny moduli) alike.
+    if (fitsBytePath(ptKey->aucModulus, uiLen)) {
+        const crypto::bn::Status st = crypto::bn::publicOp(pucOut, uiLen, pucIn, uiLen, ptKey->aucModulus, uiLen,
+                                                           ptKey->aucExponent, kExponentLen);
+        if (st == crypto::bn::Status::Ok) {
+            *puiOutLen = uiLen;
+            return 0;
+        }
+        if (st == crypto::bn::Status::NotBelowModulus) return kBaseNotBelow;
+    }
     MP_UNIT base[MP_MAX_UNITS], mod[MP_MAX_UNITS], exp[MP_MAX_UNITS], result[MP_MAX_UNITS];
     bytesToUnits(base, units, pucIn, uiLen);
     bytesToUnits(mod, units, ptKey->aucModulus, uiLen);

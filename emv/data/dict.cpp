@@ -259,22 +259,16 @@ void putBe32(u8* out, u32 v) {
     out[3] = static_cast<u8>(v);
 }
 
-// Position of each row's bounds in the bounds table (-1: none), so a length check is one lookup.
 constexpr std::array<short, kRows> makeBoundsOfRow() {
     std::array<short, kRows> at{};
     for (auto& a : at) a = -1;
     for (std::size_t b = 0; kBounds[b].index != kEndIndex; ++b) at[kBounds[b].index] = static_cast<short>(b);
     return at;
 }
-constexpr auto kBoundsOfRow = makeBoundsOfRow();
-
-const DataLenEntry* boundsOf(u8 index) {
-    if (index >= kRows || kBoundsOfRow[index] < 0) return nullptr;
-    return _gtDatalen + kBoundsOfRow[index];
-}
 
 constexpr u8 kIctiMax = 10;
 }  // namespace
+constexpr std::array<short, kRows> kBoundsOfRow = makeBoundsOfRow();
 
 void startTransaction(bool contactless) {
     ClearALLTLVData();
@@ -296,34 +290,7 @@ constinit DataDictEntry _gtDataDict[dict::kRows + 1] = {
 const DataLenEntry* const _gtDatalen = dict::kBounds.data();
 
 extern "C" {
-u8 CheckTagLen(u32 uiTag, s32 siLen, u8* pucIndex) {
-    const int row = dict::findRow(uiTag);
-    if (pucIndex != nullptr) *pucIndex = row < 0 ? 0 : static_cast<u8>(row);
-    if (row < 0) return EMV_LEN_NO_ROW;
-    const DataDictEntry& e = _gtDataDict[row];
-    const DataLenEntry* bounds = nullptr;
-    if (e.lenType == dict::kLenVar) {
-        bounds = dict::boundsOf(e.index);
-        if (bounds == nullptr) return EMV_LEN_NO_ROW;
-    }
-    if (siLen == 0) return EMV_LEN_OK;
-    if (siLen < 0) return EMV_LEN_TOO_SHORT;
-    if (e.lenType == dict::kLenFix) {
-        if (siLen > e.fixLen) {
-            sdkPrintfDebug("FIX\n");
-            return EMV_LEN_TOO_LONG;
-        }
-        return siLen < e.fixLen ? EMV_LEN_TOO_SHORT : EMV_LEN_OK;
-    }
-    if (bounds != nullptr && bounds->maxLen != 0) {
-        if (static_cast<u32>(siLen) > bounds->maxLen) {
-            sdkPrintfDebug("VAR\n");
-            return EMV_LEN_TOO_LONG;
-        }
-        if (siLen < bounds->minLen) return EMV_LEN_TOO_SHORT;
-    }
-    return EMV_LEN_OK;
-}
+u8 CheckTagLen(u32 uiTag, s32 siLen, u8* pucIndex) { return dict::checkTagLen(uiTag, siLen, pucIndex); }
 
 s32 sdkEmvSetTLVData(u32 uiTag, const u8* pucData, s32 siLen) {
     if (siLen < 0 || (siLen > 0 && pucData == nullptr)) return EMV_DATA_ERR;

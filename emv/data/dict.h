@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/dict_rows.h"
+#include "nalvo/debug.h"
 #include "nalvo/emv_tlv.h"
 #include "tarvix/types.h"
 
@@ -125,6 +126,41 @@ inline bool store(u8 index, const u8* data, std::size_t len) {
     if (len > 0) std::memmove(_gtDataDict[index].pContent, data, len);
     _gtDataDict[index].len = static_cast<s32>(len);
     return true;
+}
+// Position of each row's bounds in the bounds table (-1: none), so a length check is one lookup.
+extern const std::array<short, kRows> kBoundsOfRow;
+inline const DataLenEntry* boundsOf(u8 index) {
+    if (index >= kRows || kBoundsOfRow[index] < 0) return nullptr;
+    return _gtDatalen + kBoundsOfRow[index];
+}
+// CheckTagLen's rule, inline for the card-response parser that applies it to every object.
+inline u8 checkTagLen(u32 tag, s32 len, u8* index) {
+    const int row = findRow(tag);
+    if (index != nullptr) *index = row < 0 ? 0 : static_cast<u8>(row);
+    if (row < 0) return EMV_LEN_NO_ROW;
+    const DataDictEntry& e = _gtDataDict[row];
+    const DataLenEntry* bounds = nullptr;
+    if (e.lenType == kLenVar) {
+        bounds = boundsOf(e.index);
+        if (bounds == nullptr) return EMV_LEN_NO_ROW;
+    }
+    if (len == 0) return EMV_LEN_OK;
+    if (len < 0) return EMV_LEN_TOO_SHORT;
+    if (e.lenType == kLenFix) {
+        if (len > e.fixLen) {
+            sdkPrintfDebug("FIX\n");
+            return EMV_LEN_TOO_LONG;
+        }
+        return len < e.fixLen ? EMV_LEN_TOO_SHORT : EMV_LEN_OK;
+    }
+    if (bounds != nullptr && bounds->maxLen != 0) {
+        if (static_cast<u32>(len) > bounds->maxLen) {
+            sdkPrintfDebug("VAR\n");
+            return EMV_LEN_TOO_LONG;
+        }
+        if (len < bounds->minLen) return EMV_LEN_TOO_SHORT;
+    }
+    return EMV_LEN_OK;
 }
 inline bool present(u8 index) { return _gtDataDict[index].len > 0; }
 inline const u8* value(u8 index) { return _gtDataDict[index].pContent; }

@@ -94,7 +94,7 @@ u8 NoConstructAllSeparateBER_TLV(const u8* pucBuf, u32 uiLen, u32* puiMove, u32*
             continue;
         }
         u8 row = 0;
-        const u8 lenCheck = CheckTagLen(h.tag, static_cast<s32>(h.len), &row);
+        const u8 lenCheck = dict::checkTagLen(h.tag, static_cast<s32>(h.len), &row);
         if (lenCheck == EMV_LEN_NO_ROW) {
             at = next;
             continue;

@@ -1,7 +1,8 @@
 // The PC/SC card channel on libpcsclite. The library's calls have no time limit of their own (a
 // reader driver that never answers keeps SCardTransmit waiting), so each call that reaches the
 // reader runs on a thread of its own and is given up at its deadline; the handles then stay
-// with that thread and the channel answers kTimeout from then on.
+// with that thread, the channel answers kTimeout from then on, and the handles are let go when
+// the late call returns at last.
 #include "channel.h"
 
 #include <PCSC/winscard.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -20,9 +22,9 @@ struct Channel::State {
     SCARDHANDLE card = 0;
     bool hasContext = false;
     bool hasCard = false;
-    bool abandoned = false;  // a call overran its deadline and still owns the handles
+    bool abandoned = false;  // a call overran its deadline: no new call goes to the reader
+    // The last owner: no call is running on the handles any more.
     ~State() {
-        if (abandoned) return;
         if (hasCard) SCardDisconnect(card, SCARD_UNPOWER_CARD);
         if (hasContext) SCardReleaseContext(context);
     }
@@ -44,8 +46,12 @@ bool bounded(unsigned ms, Work work, LONG& rv) {
         LONG rv = SCARD_F_UNKNOWN_ERROR;
     };
     auto job = std::make_shared<Job>();
-    std::thread([job, work = std::move(work)]() mutable {
-        const LONG r = work();
+    std::thread([job, work = std::optional<Work>(std::move(work))]() mutable {
+        const LONG r = (*work)();
+        // What the work holds (the channel's handles) is let go before the caller hears of the end, so
+        // that a call that returned in time leaves the caller the last holder: one that exits at once
+        // still releases them.
+        work.reset();
         std::lock_guard<std::mutex> lock(job->m);
         job->rv = r;
         job->done = true;
@@ -215,10 +221,15 @@ void Channel::disconnect() {
         // Powering down can wait on the reader too; given up at its deadline like any call.
         auto state = state_;
         LONG rv = SCARD_S_SUCCESS;
-        if (!bounded(
-                deadlines_.connectMs, [state] { return SCardDisconnect(state->card, SCARD_UNPOWER_CARD); }, rv))
-            state->abandoned = true;
-        state->hasCard = false;
+        const bool answered = bounded(
+            deadlines_.connectMs,
+            [state] {
+                const LONG r = SCardDisconnect(state->card, SCARD_UNPOWER_CARD);
+                state->hasCard = false;
+                return r;
+            },
+            rv);
+        if (!answered) state->abandoned = true;
     }
     state_.reset();
     atr_.clear();

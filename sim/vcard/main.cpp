@@ -26,7 +26,7 @@ using simcards::Bytes;
 
 constexpr const char* kUsage =
     "usage: tarvix-vcard --vpcd HOST:PORT --card KIND [--t0 [CHUNK]] [--6c] [--atr HEX] [--field]\n"
-    "                    [--pull-after N] [--trace]\n"
+    "                    [--pull-after N] [--mute-after N] [--trace]\n"
     "  --vpcd HOST:PORT  the vpcd reader to connect to (its reader.conf names the port)\n"
     "  --card KIND       the card (as for tarvix-spsim: emv, emv-pay:PROFILE, emv-tap:PROFILE, thaiid, ...)\n"
     "  --t0 [CHUNK]      answer as a T=0 card: response data only through GET RESPONSE (61 XX), at most\n"
@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "  --field           present the card as a contactless reader does (an ATR built from its ATS);\n"
     "                    the default for emv-tap cards\n"
     "  --pull-after N    take the card out while its (N+1)th command is being answered\n"
+    "  --mute-after N    answer N commands, then none (the card stays in the reader)\n"
     "  --trace           every message of the reader and every answer on stderr\n"
     "The card's CA key goes to $TARVIX_SYSROOT/emv-capk when that is set (emv-pay, emv-tap, emv-dda).\n"
     "Prints \"inserted\" once the reader took the card; exit 0 when the reader or --pull-after ends it,\n"
@@ -56,14 +57,17 @@ struct Options {
     Bytes atr;
     bool field = false;
     long pullAfter = -1;
+    long muteAfter = -1;
     bool trace = false;
 };
 
+// The data of VERIFY and CHANGE REFERENCE DATA (PIN blocks) is not printed, as in the tool's trace.
 void trace(const Options& o, const char* dir, const std::uint8_t* p, std::size_t n) {
     if (!o.trace) return;
+    const bool secret = dir[0] == '>' && n > 5 && (p[1] == 0x20 || p[1] == 0x24);
     std::fprintf(stderr, "%s", dir);
-    for (std::size_t i = 0; i < n; ++i) std::fprintf(stderr, " %02X", p[i]);
-    std::fprintf(stderr, "\n");
+    for (std::size_t i = 0; i < (secret ? 5 : n); ++i) std::fprintf(stderr, " %02X", p[i]);
+    std::fprintf(stderr, "%s\n", secret ? " **" : "");
 }
 
 bool readAll(int fd, std::uint8_t* p, std::size_t n) {
@@ -218,10 +222,11 @@ bool parse(int argc, char** argv, Options& o) {
             o.trace = true;
         } else if (a == "--field") {
             o.field = true;
-        } else if (a == "--pull-after" && hasValue) {
+        } else if ((a == "--pull-after" || a == "--mute-after") && hasValue) {
             char* end = nullptr;
-            o.pullAfter = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || o.pullAfter < 0) return false;
+            long& n = a == "--pull-after" ? o.pullAfter : o.muteAfter;
+            n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || n < 0) return false;
         } else {
             return false;
         }
@@ -313,6 +318,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             break;
         }
+        if (o.muteAfter >= 0 && answered >= o.muteAfter) continue;
         const Bytes answer = speaker.answer(Bytes(payload, payload + n));
         trace(o, "<<", answer.data(), answer.size());
         if (!send(fd, answer)) break;

@@ -58,6 +58,25 @@ INSTANTIATE_TEST_SUITE_P(Keys, KernelRsa,
                              return std::to_string(info.param.bits) + "_e" + std::to_string(info.param.e);
                          });
 
+// Moduli outside the core's byte path (even, or no longer than the exponent field) take the unit
+// path and still agree.
+TEST(KernelRsaBounds, EvenAndTinyModuliAgreeWithOpenSsl) {
+    const auto& k = oracle::cachedKey(1024, 3);
+    Bytes even = k.n;
+    even.back() &= 0xFE;
+    const Bytes tiny = {0xC0, 0x00, 0x01};
+    for (const Bytes& n : {even, tiny}) {
+        EmvRsaPublicKey key{};
+        std::memcpy(key.aucModulus, n.data(), n.size());
+        key.aucExponent[2] = 3;
+        std::mt19937 rng(u32(n.size()));
+        Bytes x = below(rng, n), out(n.size());
+        u32 outLen = 0;
+        ASSERT_EQ(sdkEmvRSAPublicKeyDecrypt(out.data(), &outLen, x.data(), u32(n.size()), &key), 0) << n.size();
+        EXPECT_EQ(toHex(out), toHex(oracle::modExp(x, Bytes{3}, n))) << n.size();
+    }
+}
+
 TEST(KernelRsaBounds, OddLengthReadsAsIfAZeroByteStoodInFront) {
     const auto& k = oracle::cachedKey(1976, 3);
     ASSERT_EQ(k.n.size(), 247u);

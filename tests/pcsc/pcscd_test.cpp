@@ -2,6 +2,7 @@
 // cards in its vpcd readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ protected:
         if (daemon == nullptr) return;
         daemon->eject(0);
         daemon->eject(1);
+        if (cardLeftMidCommand) daemon->restart();
     }
     void insert(const std::string& kind, const std::vector<std::string>& options = {}) {
         ASSERT_TRUE(daemon->insert(0, kind, options)) << daemon->log();
@@ -49,6 +51,7 @@ protected:
     }
 
     PrivatePcscd* daemon = nullptr;
+    bool cardLeftMidCommand = false;
 };
 
 TEST_F(Pcscd, ReadersShowTheCardAndItsAtr) {
@@ -100,12 +103,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, CardStyles,
                          [](const ::testing::TestParamInfo<Style>& i) { return std::string(i.param.name); });
 
 TEST_F(Pcscd, CardPulledAfterConnectIsNamed) {
+    cardLeftMidCommand = true;
     insert("emv", {"--pull-after", "1"});
     Channel channel;
     ASSERT_EQ(channel.connect(kReader0), Result::kOk);
     EXPECT_EQ(send(channel, kSelectPse), kPseFci);
     send(channel, kSelectPse, Result::kCardRemoved);
     EXPECT_EQ(channel.lastFailure(), Result::kCardRemoved);
+}
+
+TEST_F(Pcscd, CardThatStopsAnsweringIsGivenUpAtTheDeadline) {
+    cardLeftMidCommand = true;
+    insert("emv", {"--mute-after", "1"});
+    Channel channel(hosts::pcsc::Deadlines{5000, 300});
+    ASSERT_EQ(channel.connect(kReader0), Result::kOk);
+    EXPECT_EQ(send(channel, kSelectPse), kPseFci);
+    send(channel, kSelectPse, Result::kTimeout);
+    // The reader still holds the late call: nothing more is sent to it.
+    send(channel, kSelectPse, Result::kTimeout);
+    EXPECT_FALSE(channel.connected());
+}
+
+TEST_F(Pcscd, ServiceGoneAfterConnectIsNamed) {
+    insert("emv");
+    Channel channel;
+    ASSERT_EQ(channel.connect(kReader0), Result::kOk);
+    // The daemon stops (and another starts): the handle is gone with the first one.
+    daemon->restart();
+    send(channel, kSelectPse, Result::kNoService);
+    EXPECT_EQ(channel.lastFailure(), Result::kNoService);
 }
 
 TEST_F(Pcscd, EmptyReaderAndUnknownReaderAreRefusedAtConnect) {
@@ -218,6 +244,13 @@ const Payment kPayments[] = {
      0,
      {"outcome: APPROVED", "byte 1 bit 08  DDA failed"},
      {"tarvix: no CA keys (--capk FILE gives them): offline data authentication will fail"}},
+    {"SelectionToOfflineAuthentication",
+     "emv-dda",
+     {"--t0", "--6c"},
+     {"emv", "--reader", "0", "--capk", "KEYS"},
+     0,
+     {"reader: Virtual PCD 00 00, T=0", "offline data authentication: DDA passed", "PAN: 476173******0010"},
+     {}},
     {"TapThroughTheReader",
      "emv-tap:ppse_qpboc",
      {},
@@ -238,6 +271,7 @@ class ToolPayments : public Pcscd, public ::testing::WithParamInterface<Payment>
 
 TEST_P(ToolPayments, RunThroughTheReader) {
     const Payment& p = GetParam();
+    cardLeftMidCommand = std::find(p.cardOptions.begin(), p.cardOptions.end(), "--pull-after") != p.cardOptions.end();
     insert(p.card, p.cardOptions);
     std::vector<std::string> args = p.args;
     for (auto& a : args) {
@@ -255,6 +289,15 @@ TEST_P(ToolPayments, RunThroughTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolPayments, ::testing::ValuesIn(kPayments),
                          [](const ::testing::TestParamInfo<Payment>& i) { return std::string(i.param.name); });
+
+TEST_F(Pcscd, CardTraceHidesThePinBlock) {
+    insert("emv-pay:pay_offline", {"--trace"});
+    const Outcome o = tarvix({"pay", "--reader", "0", "--amount", "8.00", "--pin", "1234"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    const Outcome card = daemon->card(0)->stop();
+    EXPECT_NE(card.err.find(">> 00 20 00 80 08 **\n"), std::string::npos) << card.err;
+    EXPECT_EQ(card.err.find("24 12 34"), std::string::npos) << card.err;
+}
 
 // Nothing to reach: exit 3 with what is missing, before anything is sent.
 struct Missing {
@@ -293,9 +336,11 @@ TEST_F(Pcscd, JavaExamplePaysThroughSmartcardio) {
     ASSERT_TRUE(sp.waitOut("ready"));
     // The example takes its CA key where the simulator leaves its cards' keys: the terminal's sysroot.
     ASSERT_TRUE(daemon->insert(0, "emv-pay:pay_offline", {"--t0", "32"}, root.root().string())) << daemon->log();
-    const Outcome o = tooltest::run(TARVIX_JAVA, {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY,
-                                                  "-Djava.library.path=" TARVIX_LIB_DIR, "-cp", TARVIX_SDK_JAR,
-                                                  "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0});
+    const Outcome o = tooltest::run(
+        TARVIX_JAVA,
+        {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY, "-Djava.library.path=" TARVIX_LIB_DIR, "-cp",
+         TARVIX_SDK_JAR, "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0},
+        tooltest::jvmEnv());
     EXPECT_EQ(o.exit, 0) << o.out << o.err;
     expectLines(o.out, {"reader: Virtual PCD 00 00, T=0", "sdkEmvTrans: 0 (success)", "outcome: approved",
                         "cryptogram (9F27) 40"});

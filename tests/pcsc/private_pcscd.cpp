@@ -95,13 +95,21 @@ PrivatePcscd::PrivatePcscd() : dir_(temp_.path().string()) {
                                        << driver() << "\nCHANNELID " << port_ << "\n";
     socket_ = dir_ + "/run/pcscd/pcscd.comm";
     ::setenv("PCSCLITE_CSOCK_NAME", socket_.c_str(), 1);
+    start();
+}
+
+void PrivatePcscd::start() {
+    error_.clear();
     // /run itself is covered (not /run/pcscd, which need not exist): the daemon's folder is made
     // in the temporary one, and nothing is left on the machine.
     const std::string script =
         "mount --bind \"$0\" /run && mkdir -p /run/pcscd && exec pcscd -f -c \"$1\" >\"$2\" 2>&1";
-    daemon_ = std::make_unique<Child>(
-        onPath("unshare"),
-        std::vector<std::string>{"-m", "sh", "-c", script, dir_ + "/run", dir_ + "/conf", dir_ + "/pcscd.log"});
+    // A test process that dies without its destructors takes the daemon with it.
+    std::vector<std::string> args = {"-m"};
+    if (const std::string setpriv = onPath("setpriv"); !setpriv.empty())
+        args.insert(args.end(), {setpriv, "--pdeathsig", "TERM"});
+    args.insert(args.end(), {"sh", "-c", script, dir_ + "/run", dir_ + "/conf", dir_ + "/pcscd.log"});
+    daemon_ = std::make_unique<Child>(onPath("unshare"), args);
     if (daemon_->pid() <= 0) {
         error_ = "unshare could not be started";
         return;
@@ -112,6 +120,14 @@ PrivatePcscd::PrivatePcscd() : dir_(temp_.path().string()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     error_ = "the private pcscd did not show its two readers; its log:\n" + log();
+}
+
+void PrivatePcscd::restart() {
+    for (int reader = 0; reader < 2; ++reader) eject(reader);
+    if (daemon_ != nullptr) daemon_->stop();
+    daemon_.reset();
+    // The same folder, socket and ports: the client library keeps the socket's name.
+    start();
 }
 
 PrivatePcscd::~PrivatePcscd() {

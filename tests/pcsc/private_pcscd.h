@@ -44,6 +44,11 @@ public:
                 const std::string& keysDir = "");
     // Takes the card of a reader out (the card program is stopped) and waits for the daemon to see it.
     void eject(int reader);
+    // A daemon started afresh on the same socket and ports, for a test after one whose card left a
+    // reader in the middle of a command (the virtual reader driver does not always take a card
+    // again after that).
+    void restart();
+
     // The card program of a reader, to read what it printed.
     tooltest::Child* card(int reader) { return cards_[reader].get(); }
 
@@ -51,6 +56,7 @@ public:
     std::string log() const;
 
 private:
+    void start();
     bool waitReaders(int reader, bool present);
 
     hosts::TempDir temp_;
