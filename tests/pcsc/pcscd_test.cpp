@@ -336,9 +336,11 @@ TEST_F(Pcscd, JavaExamplePaysThroughSmartcardio) {
     ASSERT_TRUE(sp.waitOut("ready"));
     // The example takes its CA key where the simulator leaves its cards' keys: the terminal's sysroot.
     ASSERT_TRUE(daemon->insert(0, "emv-pay:pay_offline", {"--t0", "32"}, root.root().string())) << daemon->log();
-    const Outcome o = tooltest::run(TARVIX_JAVA, {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY,
-                                                  "-Djava.library.path=" TARVIX_LIB_DIR, "-cp", TARVIX_SDK_JAR,
-                                                  "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0});
+    const Outcome o = tooltest::run(
+        TARVIX_JAVA,
+        {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY, "-Djava.library.path=" TARVIX_LIB_DIR, "-cp",
+         TARVIX_SDK_JAR, "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0},
+        tooltest::jvmEnv());
     EXPECT_EQ(o.exit, 0) << o.out << o.err;
     expectLines(o.out, {"reader: Virtual PCD 00 00, T=0", "sdkEmvTrans: 0 (success)", "outcome: approved",
                         "cryptogram (9F27) 40"});
