@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capk_file.h"
+#include "ca_keys.h"
 #include "card_reader.h"
 #include "connection.h"
 #include "data/dict_rows.h"
