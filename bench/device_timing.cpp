@@ -13,9 +13,11 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/crypto/aes_core.h"
+#include "common/crypto/bignum.h"
 #include "link/channel/channel.h"
 #include "ratio_main.h"
 #include "tarvix/crypto.h"
@@ -159,11 +161,10 @@ void field(EVP_PKEY* k, const char* name, u8* out, std::size_t width) {
     BN_free(v);
 }
 
-void rsaChecks(std::mt19937& rng) {
-    constexpr unsigned kBits = 1024;
-    EVP_PKEY* pkey = benchratio::rsaKey(kBits, 65537);
+SdkRsaPrivateKey privateKey(unsigned bits) {
+    EVP_PKEY* pkey = benchratio::rsaKey(bits, 65537);
     SdkRsaPrivateKey sk{};
-    sk.uiBits = kBits;
+    sk.uiBits = bits;
     field(pkey, "n", sk.aucModulus, 256);
     field(pkey, "rsa-factor1", sk.aucPrime[0], 128);
     field(pkey, "rsa-factor2", sk.aucPrime[1], 128);
@@ -171,7 +172,13 @@ void rsaChecks(std::mt19937& rng) {
     field(pkey, "rsa-exponent2", sk.aucPrimeExponent[1], 128);
     field(pkey, "rsa-coefficient1", sk.aucCoefficient, 128);
     EVP_PKEY_free(pkey);
-    const u32 len = kBits / 8;
+    return sk;
+}
+
+// A fixed ciphertext against random ones; the 2048-bit key runs on the vector products where the
+// processor has them, and again on the limb rows.
+std::vector<Bytes> rsaPrivateChecks(std::mt19937& rng, unsigned bits, const SdkRsaPrivateKey& sk) {
+    const u32 len = bits / 8;
     std::vector<Bytes> inputs(64);
     for (auto& in : inputs) {
         in = randomBytes(rng, len);
@@ -182,8 +189,25 @@ void rsaChecks(std::mt19937& rng) {
     Bytes x(len), out(256);
     u32 outLen = 0;
     auto prepare = [&](int c, std::size_t i) { x = c == 0 ? fixed : inputs[i % 64]; };
-    line("rsa1024 CRT private (sdkMathRSAPrivateDecrypt)", 6000,
-         leakT(6000, prepare, [&] { sdkMathRSAPrivateDecrypt(out.data(), &outLen, x.data(), len, &sk); }), false);
+    const auto op = [&] { sdkMathRSAPrivateDecrypt(out.data(), &outLen, x.data(), len, &sk); };
+    const std::string name = "rsa" + std::to_string(bits) + " CRT private";
+    if (bits == 1024) {
+        line((name + " (sdkMathRSAPrivateDecrypt)").c_str(), 6000, leakT(6000, prepare, op), false);
+        return inputs;
+    }
+    line((name + ", fastest path").c_str(), 6000, leakT(6000, prepare, op), false);
+    crypto::bn::useVectorRows(false);
+    line((name + ", limb rows").c_str(), 4000, leakT(4000, prepare, op), false);
+    crypto::bn::useVectorRows(true);
+    return inputs;
+}
+
+void rsaChecks(std::mt19937& rng) {
+    constexpr unsigned kBits = 1024;
+    const SdkRsaPrivateKey sk = privateKey(kBits);
+    const u32 len = kBits / 8;
+    const std::vector<Bytes> inputs = rsaPrivateChecks(rng, kBits, sk);
+    rsaPrivateChecks(rng, 2048, privateKey(2048));
 
     // The leaky reference: square and multiply on the set bits of a secret exponent, a
     // sparse one against random ones (the public-exponent path of the NN_ interface).

@@ -29,6 +29,8 @@ if(TARVIX_SANITIZE)
     "LD_PRELOAD=${TARVIX_ASAN_RUNTIME}:${TARVIX_UBSAN_RUNTIME}"
     "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1")
 endif()
+# The same as one line, for a test that starts a JVM as its own child (tests/tool/child.h, jvmEnv).
+list(JOIN TARVIX_JVM_ENV "|" TARVIX_JVM_ENV_LINE)
 
 # tarvix_library(NAME n COPY define ROOM dir SOURCES ... LIBS ...)
 # Builds n_objs (object set), n (shared, the product) and n_static (for tests).

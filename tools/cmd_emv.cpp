@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capk_file.h"
+#include "ca_keys.h"
 #include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"
@@ -96,16 +96,8 @@ int emv(const Command& self, const Args& args) {
     cb.EmvCbGetCapkNum = capkCount;
     if (viaReader) cb.EmvCbExchangeApdu = tool::reader::exchange;
     sdkEmvSetCallBackFunc(&cb);
+    if (int e = tool::openContactCard(reader); e != kOk) return e;
     s32 r = 0;
-    if (viaReader) {
-        if (int e = tool::reader::open(reader); e != kOk) return e;
-    } else {
-        r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
-        u8 atr[SDK_ICC_ATR_MAX];
-        s32 atrLen = 0;
-        if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
-        if (r != 0) return tool::report("icc reset", r);
-    }
     const char* step = "sdkEmvAppSelect";
     r = tool::locked(step, [] { return sdkEmvAppSelect(EMV_KERNEL_CONTACT); });
     if (r == 0) r = tool::locked(step = "sdkEmvAppInit", [] { return sdkEmvAppInit(); });

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "capk_file.h"
+#include "ca_keys.h"
 #include "card_reader.h"
 #include "connection.h"
 #include "data/dict_rows.h"
@@ -391,16 +391,8 @@ int pay(const Command& self, const Args& args) {
     sdkEmvSetCallBackFunc(&cb);
     const EmvTransHost host{confirm, online};
     sdkEmvSetTransHost(&host);
+    if (int e = tool::openContactCard(reader); e != kOk) return e;
     s32 r = 0;
-    if (gSession.reader) {
-        if (int e = tool::reader::open(reader); e != kOk) return e;
-    } else {
-        r = tool::locked("icc power", [] { return sdkIccPowerOn(0); });
-        u8 atr[SDK_ICC_ATR_MAX];
-        s32 atrLen = 0;
-        if (r == 0) r = tool::locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
-        if (r != 0) return tool::report("icc reset", r);
-    }
     u8 ec = 0, balance[6] = {}, result = 0;
     // The host steps call back into the device library, so the whole transaction runs outside the lock.
     r = EmvTrans(&ec, balance, &result);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "capk_file.h"
+#include "ca_keys.h"
 #include "card_reader.h"
 #include "connection.h"
 #include "emv_terminal.h"

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "card_reader.h"
 #include "report.h"
+#include "tarvix/icc.h"
 #include "tarvix/link.h"
 #include "tarvix/power.h"
 #include "tarvix/system.h"
@@ -120,6 +122,15 @@ int unreachable(s32 ret) {
         complain("check the SP; after an interrupted update, 'tarvix firmware update FILE' resumes it");
     }
     return kNoTerminal;
+}
+
+int openContactCard(const std::string& reader) {
+    if (!reader.empty()) return reader::open(reader);
+    s32 r = locked("icc power", [] { return sdkIccPowerOn(0); });
+    u8 atr[SDK_ICC_ATR_MAX];
+    s32 atrLen = 0;
+    if (r == 0) r = locked("icc reset", [&] { return sdkIccReset(0, &atrLen, atr); });
+    return r == 0 ? kOk : report("icc reset", r);
 }
 
 }  // namespace tool

@@ -1,6 +1,8 @@
 // The terminal as the tool reaches it: initialisation, and each library call under the process lock
 // (as the Java bridge takes it, so a tool run beside an app never takes the app's answer).
 #pragma once
+#include <string>
+
 #include "tarvix/errors.h"
 #include "tarvix/types.h"
 
@@ -16,6 +18,10 @@ s32 locked(const char* what, F&& call);
 int connect();
 // Says why sdkSysInit's result means no terminal and what to check; returns kNoTerminal.
 int unreachable(s32 initResult);
+
+// The contact card of an EMV command: the one in the PC/SC reader named (tool::reader::open), or
+// when none is, the customer slot's, powered and reset. kOk, or the exit code after saying why.
+int openContactCard(const std::string& reader);
 
 // ---- implementation of locked() ---------------------------------------------------------
 namespace detail {

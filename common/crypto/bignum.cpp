@@ -1,5 +1,6 @@
 // Big-number core: Montgomery products on 64-bit limbs, or 32-bit ones where the compiler
-// has no 128-bit product (row products, mulx rows on x86-64, a dedicated square), binary
+// has no 128-bit product (row products, mulx rows on x86-64, a dedicated square; both halves of
+// a 2048-bit CRT operation at once on AVX-512 52-bit multiply-adds where the processor has them), binary
 // exponentiation for public exponents, a fixed 5-bit window with masked table reads for
 // private ones. Long division serves public values only; the private path reduces by
 // Montgomery products and masked subtractions.
@@ -7,6 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "common/crypto/bytes.h"
 #include "common/crypto/wipe.h"
@@ -725,11 +730,224 @@ void expSecret(Limb* r, const Limb* b, const Limb* e, int en, const Mont& c) {
     wipe(pick, sizeof pick);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && TARVIX_BN_LIMB_BITS == 64
+#define TARVIX_BN_IFMA 1
+// GCC 12's AVX-512 headers start some results from an undefined vector and warn about it where
+// they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+bool vectorRows = true;
+
+// AVX-512 with its 52-bit multiply-add (IFMA), and an operating system that saves the vector state:
+// picked once at run time.
+bool haveIfma() {
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & (1u << 27)) == 0) return false;  // OSXSAVE
+        unsigned lo = 0, hi = 0;
+        __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+        if ((lo & 0xE6) != 0xE6) return false;  // SSE, AVX, opmask and both halves of the ZMM state
+        if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+        return (b & (1u << 16)) != 0 && (b & (1u << 21)) != 0;  // AVX512F, AVX512IFMA
+    }();
+    return have && vectorRows && !portableRows;
+}
+
+// 1024-bit primes on 52-bit lanes: 20 digits in three vectors of eight (the top four lanes zero),
+// so that R = 2^1040 exceeds four times the modulus and products stay below twice it without a
+// final subtraction (almost-Montgomery products).
+constexpr int kDigits52 = 20;
+constexpr int kLanes52 = 24;
+constexpr std::uint64_t kMask52 = (std::uint64_t(1) << 52) - 1;
+struct alignas(64) Num52 {
+    std::uint64_t d[kLanes52];
+};
+
+void to52(Num52& out, const Limb* w) {  // w: 16 limbs
+    Limb pad[18] = {};
+    std::memcpy(pad, w, sizeof(Limb) * 16);
+    for (int j = 0; j < kLanes52; ++j) {
+        const int pos = 52 * j;
+        if (j >= kDigits52) {
+            out.d[j] = 0;
+            continue;
+        }
+        const Wide v = (Wide(pad[pos / 64 + 1]) << 64) | pad[pos / 64];
+        out.d[j] = std::uint64_t(v >> (pos % 64)) & kMask52;
+    }
+    wipe(pad, sizeof pad);
+}
+
+void from52(Limb* w, const Num52& in) {  // w: 17 limbs, the top one for what passes 1024 bits
+    std::memset(w, 0, sizeof(Limb) * 17);
+    for (int j = 0; j < kDigits52; ++j) {
+        const int pos = 52 * j;
+        const Wide v = Wide(in.d[j]) << (pos % 64);
+        w[pos / 64] |= Limb(v);
+        if (pos / 64 + 1 < 17) w[pos / 64 + 1] |= Limb(v >> 64);
+    }
+}
+
+// One operand pair of the two interleaved products.
+struct Lane2 {
+    const Num52* a;
+    const Num52* b;
+    const Num52* m;
+    std::uint64_t k0;  // -m^-1 mod 2^52
+    Num52* r;
+};
+
+// r = a b 2^-1040 mod m (below 2m for a, b below 2m), for two independent moduli at once: each
+// product waits on its own digit-by-digit chain, so two of them share the time of one.
+__attribute__((target("avx512f,avx512ifma"))) void amm2(const Lane2& x, const Lane2& y) {
+    const Lane2* s[2] = {&x, &y};
+    __m512i acc[2][3], am[2][3], mm[2][3];
+    for (int k = 0; k < 2; ++k) {
+        for (int v = 0; v < 3; ++v) {
+            acc[k][v] = _mm512_setzero_si512();
+            am[k][v] = _mm512_load_si512(s[k]->a->d + 8 * v);
+            mm[k][v] = _mm512_load_si512(s[k]->m->d + 8 * v);
+        }
+    }
+    const __m512i zero = _mm512_setzero_si512();
+    for (int i = 0; i < kDigits52; ++i) {
+        __m512i bi[2], yi[2];
+        std::uint64_t carry[2];
+        for (int k = 0; k < 2; ++k) {
+            bi[k] = _mm512_set1_epi64(static_cast<long long>(s[k]->b->d[i]));
+            for (int v = 0; v < 3; ++v) acc[k][v] = _mm512_madd52lo_epu64(acc[k][v], am[k][v], bi[k]);
+            const std::uint64_t t = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(acc[k][0])));
+            const std::uint64_t q = (t * s[k]->k0) & kMask52;
+            // Digit 0 becomes a multiple of 2^52; what passes it moves up with the shift.
+            carry[k] = (t + ((s[k]->m->d[0] * q) & kMask52)) >> 52;
+            yi[k] = _mm512_set1_epi64(static_cast<long long>(q));
+            for (int v = 0; v < 3; ++v) acc[k][v] = _mm512_madd52lo_epu64(acc[k][v], mm[k][v], yi[k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            acc[k][0] = _mm512_alignr_epi64(acc[k][1], acc[k][0], 1);
+            acc[k][1] = _mm512_alignr_epi64(acc[k][2], acc[k][1], 1);
+            acc[k][2] = _mm512_alignr_epi64(zero, acc[k][2], 1);
+            acc[k][0] = _mm512_add_epi64(acc[k][0], _mm512_maskz_set1_epi64(1, static_cast<long long>(carry[k])));
+            for (int v = 0; v < 3; ++v) {
+                acc[k][v] = _mm512_madd52hi_epu64(acc[k][v], am[k][v], bi[k]);
+                acc[k][v] = _mm512_madd52hi_epu64(acc[k][v], mm[k][v], yi[k]);
+            }
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        std::uint64_t* out = s[k]->r->d;
+        for (int v = 0; v < 3; ++v) _mm512_store_si512(out + 8 * v, acc[k][v]);
+        // Digits back below 2^52: one carry pass, the same steps whatever the values.
+        std::uint64_t c = 0;
+        for (int j = 0; j < kLanes52; ++j) {
+            const std::uint64_t t = out[j] + c;
+            out[j] = t & kMask52;
+            c = t >> 52;
+        }
+    }
+}
+#endif
+#if defined(TARVIX_BN_IFMA)
+// A 1024-bit prime for the vector products: digits, -m^-1 mod 2^52 and 2^2080 mod m.
+struct Prime52 {
+    Num52 m, rr;
+    std::uint64_t k0;
+};
+void setup52(Prime52& p, const Mont& c) {
+    to52(p.m, c.m);
+    p.k0 = c.n0 & kMask52;
+    // c.rr is 2^2048 mod m (R for 64-bit limbs squared); 32 doublings make it 2^2080.
+    Limb r[kMaxLimbs];
+    std::memcpy(r, c.rr, sizeof r);
+    for (int i = 0; i < 2 * (52 * kDigits52 - 64 * 16); ++i) doubleMod(r, c);
+    to52(p.rr, r);
+    wipe(r, sizeof r);
+}
+
+// out = table[w] for w of 0..31, every entry read and masked so the access does not follow w.
+__attribute__((target("avx512f,avx512ifma"))) void select52(Num52& out, const Num52* table, int w) {
+    __m512i p[3] = {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512()};
+    const __m512i want = _mm512_set1_epi64(w);
+    for (int i = 0; i < kTable; ++i) {
+        const __mmask8 hit = _mm512_cmpeq_epi64_mask(_mm512_set1_epi64(i), want);
+        for (int v = 0; v < 3; ++v) p[v] = _mm512_mask_mov_epi64(p[v], hit, _mm512_load_si512(table[i].d + 8 * v));
+    }
+    for (int v = 0; v < 3; ++v) _mm512_store_si512(out.d + 8 * v, p[v]);
+}
+
+// Both halves of a CRT private operation at once on the vector products: r_k = b_k^e_k mod m_k
+// for 1024-bit primes, the fixed window of expSecret, every table entry read through a mask.
+void expSecret2(Limb* r0, const Limb* b0, const Limb* e0, const Mont& c0, Limb* r1, const Limb* b1, const Limb* e1,
+                const Mont& c1) {
+    struct Work {
+        Prime52 p[2];
+        Num52 table[2][kTable];
+        Num52 acc[2], pick[2], base[2], one;
+        Limb out[2][kMaxLimbs + 1];
+    } w;
+    WipeOnExit<Work> guard(w);
+    std::memset(&w.one, 0, sizeof w.one);
+    w.one.d[0] = 1;
+    const Mont* c[2] = {&c0, &c1};
+    const Limb* b[2] = {b0, b1};
+    const Limb* e[2] = {e0, e1};
+    for (int k = 0; k < 2; ++k) {
+        setup52(w.p[k], *c[k]);
+        to52(w.base[k], b[k]);
+    }
+    auto both = [&](Num52* r0p, const Num52* a0, const Num52* bb0, Num52* r1p, const Num52* a1, const Num52* bb1) {
+        amm2(Lane2{a0, bb0, &w.p[0].m, w.p[0].k0, r0p}, Lane2{a1, bb1, &w.p[1].m, w.p[1].k0, r1p});
+    };
+    both(&w.table[0][0], &w.one, &w.p[0].rr, &w.table[1][0], &w.one, &w.p[1].rr);          // R
+    both(&w.table[0][1], &w.base[0], &w.p[0].rr, &w.table[1][1], &w.base[1], &w.p[1].rr);  // b R
+    for (int i = 2; i < kTable; ++i) {
+        both(&w.table[0][i], &w.table[0][i - 1], &w.table[0][1], &w.table[1][i], &w.table[1][i - 1], &w.table[1][1]);
+    }
+    const int bits = kLimbBits * 16;
+    const int windows = (bits + kWindow - 1) / kWindow;
+    w.acc[0] = w.table[0][0];
+    w.acc[1] = w.table[1][0];
+    for (int win = windows - 1; win >= 0; --win) {
+        for (int s = 0; s < kWindow; ++s) both(&w.acc[0], &w.acc[0], &w.acc[0], &w.acc[1], &w.acc[1], &w.acc[1]);
+        for (int k = 0; k < 2; ++k) {
+            int v = 0;
+            for (int bit = kWindow - 1; bit >= 0; --bit) {
+                const int at = win * kWindow + bit;
+                v = (v << 1) | (at < bits ? bitAt(e[k], at) : 0);
+            }
+            select52(w.pick[k], w.table[k], v);
+        }
+        both(&w.acc[0], &w.acc[0], &w.pick[0], &w.acc[1], &w.acc[1], &w.pick[1]);
+    }
+    // Out of Montgomery form: at most the modulus itself, taken away under a mask.
+    both(&w.acc[0], &w.acc[0], &w.one, &w.acc[1], &w.acc[1], &w.one);
+    Limb* r[2] = {r0, r1};
+    for (int k = 0; k < 2; ++k) {
+        from52(w.out[k], w.acc[k]);
+        const Limb borrow = subRows(c[k]->d, w.out[k], c[k]->m, 16);
+        const Limb keep = Limb(0) - borrow;  // all ones when the value is below the modulus
+        for (int j = 0; j < 16; ++j) r[k][j] = (w.out[k][j] & keep) | (c[k]->d[j] & ~keep);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Limb count of a byte length.
 inline int limbsOf(std::size_t len) { return int((len + sizeof(Limb) - 1) / sizeof(Limb)); }
 }  // namespace
 
 void usePortableRows(bool on) { portableRows = on; }
+void useVectorRows(bool on) {
+#if defined(TARVIX_BN_IFMA)
+    vectorRows = on;
+#else
+    (void)on;
+#endif
+}
 int limbBits() { return kLimbBits; }
 
 int digits32(const u32* a, int n) {
@@ -901,8 +1119,15 @@ Status crtOp(u8* out, std::size_t outLen, const u8* in, std::size_t inLen, const
     if (!secretConstants(w.cp) || !secretConstants(w.cq)) return Status::BadModulus;
     reduceSecret(w.xp, w.x, nn, w.cp);
     reduceSecret(w.xq, w.x, nn, w.cq);
-    expSecret(w.mp, w.xp, w.dp, pn, w.cp);
-    expSecret(w.mq, w.xq, w.dq, qn, w.cq);
+#if defined(TARVIX_BN_IFMA)
+    if (pn == 16 && qn == 16 && haveIfma()) {
+        expSecret2(w.mp, w.xp, w.dp, w.cp, w.mq, w.xq, w.dq, w.cq);
+    } else
+#endif
+    {
+        expSecret(w.mp, w.xp, w.dp, pn, w.cp);
+        expSecret(w.mq, w.xq, w.dq, qn, w.cq);
+    }
     // h = (m_p - m_q) q^-1 mod p. m_q is reduced mod p first: q may exceed p.
     Limb mqp[kMaxLimbs] = {};
     reduceSecret(mqp, w.mq, qn, w.cp);

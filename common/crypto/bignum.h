@@ -36,6 +36,9 @@ inline constexpr int kMaxDividend = 2 * kMaxDigits + 4;
 // Tests: run the portable limb rows even where the processor has a faster path,
 // so both are proven on the same machine.
 void usePortableRows(bool on);
+// Tests: with false, the CRT operation keeps to the limb rows where the processor also has the
+// vector products (AVX-512 IFMA), so both are proven on the same machine.
+void useVectorRows(bool on);
 // The limb width this core was built with (tests check they reach the build they meant).
 int limbBits();
 

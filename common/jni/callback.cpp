@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include "common/util/reentrant.h"
+
 namespace jni {
 
 bool clearException(JNIEnv* env) {
@@ -22,16 +24,8 @@ namespace {
 // Two threads binding for the first time make one class reference between them.
 pthread_mutex_t gFindOnce = PTHREAD_MUTEX_INITIALIZER;
 
-class FindOnce {
-public:
-    FindOnce() { pthread_mutex_lock(&gFindOnce); }
-    ~FindOnce() { pthread_mutex_unlock(&gFindOnce); }
-    FindOnce(const FindOnce&) = delete;
-    FindOnce& operator=(const FindOnce&) = delete;
-};
-
 Bind findClassOnce(jclass* cls, JNIEnv* env, const char* className) {
-    FindOnce guard;
+    common::MutexHold guard(gFindOnce);
     if (*cls != nullptr) return Bind::kOk;
     jclass local = env->FindClass(className);
     if (clearException(env) || local == nullptr) return Bind::kNoClass;

@@ -1,6 +1,7 @@
 // A process-wide lock that the thread holding it may take again, and the scope that holds it: a
 // host callback running inside a held step can call back into the library on the same thread,
-// while every other thread of the process waits for the step to end.
+// while every other thread of the process waits for the step to end. Beside it, the scope that
+// holds a plain mutex, which its holder never takes twice.
 #pragma once
 #include <pthread.h>
 
@@ -24,6 +25,17 @@ public:
 
 private:
     ReentrantLock& lock_;
+};
+
+class MutexHold {
+public:
+    explicit MutexHold(pthread_mutex_t& mutex) : mutex_(mutex) { pthread_mutex_lock(&mutex_); }
+    ~MutexHold() { pthread_mutex_unlock(&mutex_); }
+    MutexHold(const MutexHold&) = delete;
+    MutexHold& operator=(const MutexHold&) = delete;
+
+private:
+    pthread_mutex_t& mutex_;
 };
 
 }  // namespace common

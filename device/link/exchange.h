@@ -221,18 +221,19 @@ Always<F> always(F out) {
     return Always<F>{out};
 }
 
-template <class F>
+// Holder is the answer's buffer: Response, or one that cleans up after itself (link/wiped.h).
+template <class Holder = Response, class F>
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, OnSuccess<F> o) {
-    Response rsp;
+    Holder rsp;
     s32 n = exchange(c, r, timeoutMs, rsp);
     if (n < 0) return n;
     s32 ret = map(rsp.status());
     return ret != 0 ? ret : o.out(static_cast<const Response&>(rsp));
 }
 
-template <class F>
+template <class Holder = Response, class F>
 s32 call(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, Always<F> o) {
-    Response rsp;
+    Holder rsp;
     s32 n = exchange(c, r, timeoutMs, rsp);
     if (n < 0) return n;
     s32 ret = map(rsp.status());

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/util/reentrant.h"
 #include "platform/platform.h"
 #include "tarvix/debug.h"
 #include "tarvix/link.h"
@@ -29,14 +30,6 @@ pthread_t gHolder{};
 // outer call, and only the outermost release may let another process in.
 u32 gDepth = 0;
 
-class MutexGuard {
-public:
-    MutexGuard() { pthread_mutex_lock(&gLockMutex); }
-    ~MutexGuard() { pthread_mutex_unlock(&gLockMutex); }
-    MutexGuard(const MutexGuard&) = delete;
-    MutexGuard& operator=(const MutexGuard&) = delete;
-};
-
 // Threads of this process retrying for the lock. One that arrives while others retry takes its turn
 // behind them: a holder that lets go and takes the lock again at once would otherwise beat, every
 // time, a thread that looks only every 20 ms, and that thread's call would end in SDK_LOCKTIMEOUT.
@@ -48,7 +41,7 @@ public:
     Retrying() = default;
     ~Retrying() {
         if (!in_) return;
-        MutexGuard guard;
+        common::MutexHold guard(gLockMutex);
         --gRetrying;
     }
     Retrying(const Retrying&) = delete;
@@ -57,13 +50,13 @@ public:
     // True when this call may try now: it retries already, its thread holds the lock, or no other
     // thread retries. Otherwise it joins them and waits one pause first.
     bool mayTry() {
-        MutexGuard guard;
+        common::MutexHold guard(gLockMutex);
         if (in_ || gRetrying == 0 || (gLockFd >= 0 && pthread_equal(gHolder, pthread_self()))) return true;
         enter();
         return false;
     }
     void refused() {
-        MutexGuard guard;
+        common::MutexHold guard(gLockMutex);
         if (!in_) enter();
     }
 
@@ -81,7 +74,7 @@ private:
 extern "C" {
 
 TARVIX_API s32 openShareIntDev(void) {
-    sp::MutexGuard guard;
+    common::MutexHold guard(sp::gLockMutex);
     platform::FixedPath path(sp::kLockNode);
     struct stat st {};
     if (!path.ok || ::stat(path.c_str(), &st) != 0) {
@@ -115,7 +108,7 @@ TARVIX_API s32 openShareIntDev(void) {
 }
 
 TARVIX_API void closeShareIntDev(void) {
-    sp::MutexGuard guard;
+    common::MutexHold guard(sp::gLockMutex);
     // Another thread's release has nothing of this lock to give back.
     if (sp::gLockFd < 0 || !pthread_equal(sp::gHolder, pthread_self())) return;
     if (--sp::gDepth > 0) return;

@@ -17,23 +17,9 @@ public:
 };
 
 // sp::call with the answer wiped afterwards; the output rule stays visible at the call site.
-template <class F>
-s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, OnSuccess<F> o) {
-    WipedResponse rsp;
-    s32 n = exchange(c, r, timeoutMs, rsp);
-    if (n < 0) return n;
-    s32 ret = map(rsp.status());
-    return ret != 0 ? ret : o.out(static_cast<const Response&>(rsp));
-}
-
-template <class F>
-s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, Always<F> o) {
-    WipedResponse rsp;
-    s32 n = exchange(c, r, timeoutMs, rsp);
-    if (n < 0) return n;
-    s32 ret = map(rsp.status());
-    s32 copied = o.out(static_cast<const Response&>(rsp));
-    return ret != 0 ? ret : copied;
+template <class Output>
+s32 callWiped(Cmd c, const Request& r, u32 timeoutMs, StatusMap map, Output o) {
+    return call<WipedResponse>(c, r, timeoutMs, map, o);
 }
 
 // All bytes after the status into dst (cap bytes): SDK_RECVERR when they do not fit, nothing written.

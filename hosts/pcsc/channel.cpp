@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -45,8 +46,12 @@ bool bounded(unsigned ms, Work work, LONG& rv) {
         LONG rv = SCARD_F_UNKNOWN_ERROR;
     };
     auto job = std::make_shared<Job>();
-    std::thread([job, work = std::move(work)]() mutable {
-        const LONG r = work();
+    std::thread([job, work = std::optional<Work>(std::move(work))]() mutable {
+        const LONG r = (*work)();
+        // What the work holds (the channel's handles) is let go before the caller hears of the end, so
+        // that a call that returned in time leaves the caller the last holder: one that exits at once
+        // still releases them.
+        work.reset();
         std::lock_guard<std::mutex> lock(job->m);
         job->rv = r;
         job->done = true;

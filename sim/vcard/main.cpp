@@ -61,11 +61,13 @@ struct Options {
     bool trace = false;
 };
 
+// The data of VERIFY and CHANGE REFERENCE DATA (PIN blocks) is not printed, as in the tool's trace.
 void trace(const Options& o, const char* dir, const std::uint8_t* p, std::size_t n) {
     if (!o.trace) return;
+    const bool secret = dir[0] == '>' && n > 5 && (p[1] == 0x20 || p[1] == 0x24);
     std::fprintf(stderr, "%s", dir);
-    for (std::size_t i = 0; i < n; ++i) std::fprintf(stderr, " %02X", p[i]);
-    std::fprintf(stderr, "\n");
+    for (std::size_t i = 0; i < (secret ? 5 : n); ++i) std::fprintf(stderr, " %02X", p[i]);
+    std::fprintf(stderr, "%s\n", secret ? " **" : "");
 }
 
 bool readAll(int fd, std::uint8_t* p, std::size_t n) {

@@ -14,12 +14,22 @@ const RsaKey& cachedKey(unsigned bits, unsigned long e);
 // one other targets build.
 class RowPaths {
 public:
-    ~RowPaths() { crypto::bn::usePortableRows(false); }
+    ~RowPaths() {
+        crypto::bn::usePortableRows(false);
+        crypto::bn::useVectorRows(true);
+    }
     template <typename F>
     void each(F body) {
-        for (bool portable : {false, true}) {
-            SCOPED_TRACE(portable ? "portable rows" : "fastest rows");
-            crypto::bn::usePortableRows(portable);
+        const struct {
+            const char* name;
+            bool portable, vector;
+        } paths[] = {{"fastest rows", false, true},
+                     {"limb rows, no vector products", false, false},
+                     {"portable rows", true, false}};
+        for (const auto& p : paths) {
+            SCOPED_TRACE(p.name);
+            crypto::bn::usePortableRows(p.portable);
+            crypto::bn::useVectorRows(p.vector);
             body();
         }
     }

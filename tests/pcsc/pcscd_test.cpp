@@ -124,6 +124,16 @@ TEST_F(Pcscd, CardThatStopsAnsweringIsGivenUpAtTheDeadline) {
     EXPECT_FALSE(channel.connected());
 }
 
+TEST_F(Pcscd, ServiceGoneAfterConnectIsNamed) {
+    insert("emv");
+    Channel channel;
+    ASSERT_EQ(channel.connect(kReader0), Result::kOk);
+    // The daemon stops (and another starts): the handle is gone with the first one.
+    daemon->restart();
+    send(channel, kSelectPse, Result::kNoService);
+    EXPECT_EQ(channel.lastFailure(), Result::kNoService);
+}
+
 TEST_F(Pcscd, EmptyReaderAndUnknownReaderAreRefusedAtConnect) {
     Channel channel;
     EXPECT_EQ(channel.connect(kReader1), Result::kNoCard);
@@ -280,6 +290,15 @@ TEST_P(ToolPayments, RunThroughTheReader) {
 INSTANTIATE_TEST_SUITE_P(Cases, ToolPayments, ::testing::ValuesIn(kPayments),
                          [](const ::testing::TestParamInfo<Payment>& i) { return std::string(i.param.name); });
 
+TEST_F(Pcscd, CardTraceHidesThePinBlock) {
+    insert("emv-pay:pay_offline", {"--trace"});
+    const Outcome o = tarvix({"pay", "--reader", "0", "--amount", "8.00", "--pin", "1234"});
+    EXPECT_EQ(o.exit, 0) << o.err;
+    const Outcome card = daemon->card(0)->stop();
+    EXPECT_NE(card.err.find(">> 00 20 00 80 08 **\n"), std::string::npos) << card.err;
+    EXPECT_EQ(card.err.find("24 12 34"), std::string::npos) << card.err;
+}
+
 // Nothing to reach: exit 3 with what is missing, before anything is sent.
 struct Missing {
     const char* name;
@@ -317,9 +336,11 @@ TEST_F(Pcscd, JavaExamplePaysThroughSmartcardio) {
     ASSERT_TRUE(sp.waitOut("ready"));
     // The example takes its CA key where the simulator leaves its cards' keys: the terminal's sysroot.
     ASSERT_TRUE(daemon->insert(0, "emv-pay:pay_offline", {"--t0", "32"}, root.root().string())) << daemon->log();
-    const Outcome o = tooltest::run(TARVIX_JAVA, {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY,
-                                                  "-Djava.library.path=" TARVIX_LIB_DIR, "-cp", TARVIX_SDK_JAR,
-                                                  "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0});
+    const Outcome o = tooltest::run(
+        TARVIX_JAVA,
+        {"-Dsun.security.smartcardio.library=" TARVIX_PCSCLITE_LIBRARY, "-Djava.library.path=" TARVIX_LIB_DIR, "-cp",
+         TARVIX_SDK_JAR, "com.pos.example.Pay", "contact", "8.00", "--reader", kReader0},
+        tooltest::jvmEnv());
     EXPECT_EQ(o.exit, 0) << o.out << o.err;
     expectLines(o.out, {"reader: Virtual PCD 00 00, T=0", "sdkEmvTrans: 0 (success)", "outcome: approved",
                         "cryptogram (9F27) 40"});

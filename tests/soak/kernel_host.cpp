@@ -14,15 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "capk_file.h"
 #include "emv_terminal.h"
+#include "hosts/capk_file.h"
 #include "hosts/emv_callbacks.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
 #include "nalvo/emv_tlv.h"
 #include "nalvo/emv_trans.h"
 #include "record.h"
-#include "report.h"
 #include "tarvix/debug.h"
 #include "tarvix/icc.h"
 #include "tarvix/link.h"
@@ -107,7 +106,7 @@ public:
     int run() {
         sdkShowLog(2);
         setUpTerminal();
-        if (tool::emv::loadCapkFile(dir_ + "/kernel.capk", true) != tool::kOk || GetCapkRecNum() == 0) {
+        if (hosts::loadCapkFile(dir_ + "/kernel.capk").keys == 0) {
             std::fprintf(stderr, "tarvix-soak-kernel: no CA key in %s/kernel.capk\n", dir_.c_str());
             return 1;
         }

@@ -123,6 +123,17 @@ Outcome Child::finish() {
     return got_;
 }
 
+std::vector<std::string> jvmEnv() {
+    std::vector<std::string> env;
+#ifdef TARVIX_JVM_ENV
+    std::istringstream entries(TARVIX_JVM_ENV);
+    for (std::string e; std::getline(entries, e, '|');) {
+        if (!e.empty()) env.push_back(e);
+    }
+#endif
+    return env;
+}
+
 Outcome run(const std::string& path, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     Child c(path, args, extraEnv);
     return c.finish();

@@ -42,6 +42,10 @@ private:
     Outcome got_;
 };
 
+// The environment entries a JVM on the build's libraries needs, to be given to the child that starts it:
+// in a sanitizer build the runtime loaded first (as the suite's own JVM entries have it), else none.
+std::vector<std::string> jvmEnv();
+
 // Runs a program to its end.
 Outcome run(const std::string& path, const std::vector<std::string>& args,
             const std::vector<std::string>& extraEnv = {});

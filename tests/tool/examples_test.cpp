@@ -158,7 +158,7 @@ TEST_P(JavaExamples, RunAsTheReadmeSays) {
     std::string line =
         "exec java -Djava.library.path=" + buildDir() + "/lib -cp " + buildDir() + "/java/tarvix-sdk.jar";
     for (const auto& a : c.args) line += " " + a;
-    const Outcome o = run("/bin/sh", {"-c", line + " < /dev/null"});
+    const Outcome o = run("/bin/sh", {"-c", line + " < /dev/null"}, jvmEnv());
     EXPECT_EQ(o.exit, 0) << o.out << o.err;
     for (const auto& s : c.out) EXPECT_NE(o.out.find(s), std::string::npos) << s << "\n" << o.out << o.err;
 }

@@ -1,8 +1,6 @@
-// Strict reading of the CA key file: a key the kernel would reject or a line that is not a key
-// is named with its line number before anything is run.
-#include "capk_file.h"
+// Strict reading of the CA key file.
+#include "hosts/capk_file.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -11,9 +9,8 @@
 #include "nalvo/crypto.h"
 #include "nalvo/emv_param.h"
 #include "nalvo/emv_store.h"
-#include "report.h"
 
-namespace tool::emv {
+namespace hosts {
 namespace {
 constexpr std::size_t kRidLen = 5;
 constexpr std::size_t kModulusMax = 248;
@@ -85,42 +82,35 @@ std::string parseKey(const std::string& line, EmvCapkRec& k) {
 }
 }  // namespace
 
-int loadCapkFile(const std::string& path, bool required) {
+CapkFile loadCapkFile(const std::string& path) {
+    CapkFile r;
     DeleteCapkRecFile();
     std::ifstream in(path);
-    if (!in) {
-        if (required) {
-            complain("--capk: cannot read %s: %s", path.c_str(), std::strerror(errno));
-            return kUsage;
-        }
-        complain("no CA key file %s (--capk FILE names one): offline data authentication will fail", path.c_str());
-        return kOk;
-    }
+    if (!in) return r;
+    r.readable = true;
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
-        if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#')
-            continue;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
         EmvCapkRec k;
-        const std::string wrong = parseKey(line, k);
-        if (wrong.empty() && SaveCapkRecFile(&k) != EMV_STORE_OK) {
-            complain("%s:%d: more CA keys than the terminal holds (%d)", path.c_str(), number, EMV_CAPK_LIST_MAX);
-            DeleteCapkRecFile();
-            return kUsage;
-        }
+        std::string wrong = parseKey(line, k);
+        if (wrong.empty() && SaveCapkRecFile(&k) != EMV_STORE_OK)
+            wrong = "more CA keys than the terminal holds (" + std::to_string(EMV_CAPK_LIST_MAX) + ")";
         if (!wrong.empty()) {
-            complain("%s:%d: %s", path.c_str(), number, wrong.c_str());
             DeleteCapkRecFile();
-            return kUsage;
+            r.line = number;
+            r.error = wrong;
+            return r;
         }
     }
-    if (GetCapkRecNum() == 0) complain("no CA key in %s: offline data authentication will fail", path.c_str());
-    return kOk;
+    r.keys = static_cast<int>(GetCapkRecNum());
+    return r;
 }
 
-s32 capkCount() {
+s32 capkCountOrOne() {
     const u32 n = GetCapkRecNum();
     return n > 0 ? static_cast<s32>(n) : 1;
 }
 
-}  // namespace tool::emv
+}  // namespace hosts
