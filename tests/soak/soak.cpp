@@ -432,8 +432,9 @@ private:
 
         // Growth: the native host's RSS within 512 kB; the JVM's malloc heap in use within 2 MB and its
         // RSS (a fixed Java heap; compiled code and class metadata grow in steps) within 16 MB;
-        // descriptors and JNI global references exactly as after warm-up. Each process measures
-        // itself between its calls.
+        // descriptors and JNI global references no more than after warm-up (the JVM may close one of
+        // its own, a jar or a temporary file, and fewer is not growth). Each process measures itself
+        // between its calls.
         std::printf("\n%-30s %12s %12s\n", "after warm-up / at the end", "warm-up", "end");
         std::printf("%-30s %12ld %12ld\n", "native host RSS kB", kernel.warm.rss, kernel.end.rss);
         std::printf("%-30s %12ld %12ld\n", "native host descriptors", kernel.warm.fds, kernel.end.fds);
@@ -442,9 +443,9 @@ private:
         std::printf("%-30s %12ld %12ld\n", "JVM descriptors", jvm.warm.fds, jvm.end.fds);
         std::printf("%-30s %12ld %12ld\n", "JVM JNI global references", jvm.warm.refs, jvm.end.refs);
         const bool grew = !kernel.seen || !jvm.seen || kernel.end.rss - kernel.warm.rss > 512 ||
-                          kernel.end.fds != kernel.warm.fds || jvm.end.heap - jvm.warm.heap > 2048 ||
-                          jvm.end.rss - jvm.warm.rss > 16384 || jvm.end.fds != jvm.warm.fds ||
-                          jvm.end.refs != jvm.warm.refs;
+                          kernel.end.fds > kernel.warm.fds || jvm.end.heap - jvm.warm.heap > 2048 ||
+                          jvm.end.rss - jvm.warm.rss > 16384 || jvm.end.fds > jvm.warm.fds ||
+                          jvm.end.refs > jvm.warm.refs;
         std::printf("%-30s %12s\n", "growth", grew ? "YES" : "none");
         std::printf("\nprocesses: native host exit %d, JVM exit %d\n", kernelExit, jvmExit);
         const bool pass = wrong == 0 && crossed == 0 && overruns == 0 && secretHits == 0 && !grew && kernelExit == 0 &&
