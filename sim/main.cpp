@@ -181,7 +181,7 @@ private:
 int main(int argc, char** argv) {
     std::string link;
     long hostPort = -1;
-    std::string faultSpec;
+    std::string faultSetting;
     std::string faultLog;
     long long seed = -1;
     long long bootMs = -1;
@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         }
         const char* value = argv[++i];
         if (a == "--faults") {
-            faultSpec = value;
+            faultSetting = value;
         } else if (a == "--seed" || a == "--boot-ms") {
             unsigned long long v = 0;
             if (!parseUnsigned(value, &v) || (a == "--boot-ms" && v > 60000)) {
@@ -264,8 +264,8 @@ int main(int argc, char** argv) {
     spsim::Sim sim;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> faultLogFile(nullptr, std::fclose);
     spsim::FaultRate& faults = sim.faultRate();
-    if (!faultSpec.empty()) {
-        if (std::string why = faults.parse(faultSpec); !why.empty()) {
+    if (!faultSetting.empty()) {
+        if (std::string why = faults.parse(faultSetting); !why.empty()) {
             std::fprintf(stderr, "tarvix-spsim: --faults: %s\n", why.c_str());
             return 2;
         }

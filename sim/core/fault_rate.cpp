@@ -41,8 +41,8 @@ const char* faultName(FaultKind k) {
     return i < kFaultKinds ? kNames[i] : "none";
 }
 
-std::string FaultRate::parse(const std::string& spec) {
-    std::stringstream in(spec);
+std::string FaultRate::parse(const std::string& setting) {
+    std::stringstream in(setting);
     std::string item;
     std::getline(in, item, ',');
     char* end = nullptr;

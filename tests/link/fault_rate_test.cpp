@@ -132,9 +132,9 @@ TEST(FaultDraw, SameSeedSameFaultsAndCountsByKind) {
     EXPECT_NE(run(5), run(6));
 }
 
-TEST(FaultDraw, BadSpecificationsAreRefusedWithTheReason) {
+TEST(FaultDraw, BadSettingsAreRefusedWithTheReason) {
     const struct {
-        const char* spec;
+        const char* setting;
         const char* why;
     } kBad[] = {{"", "is not a probability"},
                 {"1.5", "is not a probability"},
@@ -142,8 +142,8 @@ TEST(FaultDraw, BadSpecificationsAreRefusedWithTheReason) {
                 {"0.1,drop,fire", "unknown fault kind 'fire'"}};
     for (const auto& b : kBad) {
         spsim::FaultRate f;
-        EXPECT_NE(f.parse(b.spec).find(b.why), std::string::npos) << b.spec;
-        EXPECT_FALSE(f.enabled()) << b.spec;
+        EXPECT_NE(f.parse(b.setting).find(b.why), std::string::npos) << b.setting;
+        EXPECT_FALSE(f.enabled()) << b.setting;
     }
     spsim::FaultRate f;
     EXPECT_EQ(f.parse("0.2,flip,reset"), "");

@@ -28,7 +28,7 @@ class FaultRate {
 public:
     // "RATE[,KIND...]": RATE a probability 0..1 per answer, KINDs by name (all of them when none
     // is named). Empty on success, else why not.
-    std::string parse(const std::string& spec);
+    std::string parse(const std::string& setting);
     void setSeed(std::uint64_t seed);
     std::uint64_t seed() const { return seed_; }
     bool enabled() const { return rate_ > 0 && kinds_ != 0; }

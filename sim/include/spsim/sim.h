@@ -76,7 +76,7 @@ public:
     void setLineRate(std::uint32_t rate) { lineRate_ = rate; }
 
     Faults& faults() { return faults_; }
-    // Faults drawn at a rate over every answer (off until parsed from a specification).
+    // Faults drawn at a rate over every answer (off until a --faults setting is parsed).
     FaultRate& faultRate() { return *faultRate_; }
     // A reset SP loses what it keeps in working memory: the last response here, and whatever the
     // families hand to onReset (an open secure channel, the host's proof of the transport key).
